@@ -1,0 +1,33 @@
+// Everything the command line can ask of the program, parsed once in main and
+// handed to the host that runs the game. The game itself takes no options.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+inline constexpr const char* kProgramName = "zepra";
+inline constexpr const char* kTitle = "VOXA ZEPRA CYCLES";
+inline constexpr const char* kVersion = "1.0.0";
+
+struct AppOptions {
+  // Headless run: the script to type from ("-" is standard input).
+  std::optional<std::string> headless_script;
+  std::optional<std::string> trace_file;       // every service call, JSON lines
+  std::optional<std::string> final_dump_file;  // display state at the end, JSON
+
+  // Window.
+  int scale = 0;  // 0: pick the default size (about 960x720)
+  bool fullscreen = false;
+  bool integer_scale = false;
+  bool square_pixels = false;
+  bool mute = false;
+  int pace_percent = 100;  // emulated time runs at this percentage of real time
+
+  // Replays.
+  std::optional<std::string> record_file;
+  std::optional<std::string> replay_file;
+};
+
+}  // namespace app

@@ -1,0 +1,11 @@
+// The headless runner: runs the game with no window, no sound and no real
+// time, typing keys from a script. Returns the program's exit status.
+#pragma once
+
+#include "app_options.hpp"
+
+namespace hosts::headless {
+
+int run_headless(const app::AppOptions& options);
+
+}  // namespace hosts::headless
