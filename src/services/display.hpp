@@ -113,10 +113,39 @@ class Display {
   // Switches to `mode` (clearing the screen, cursor to 1,1) when it is not
   // the current one.
   void switch_to_mode(DisplayMode mode);
-  void show_cursor_mark() { cursor_visible_ = true; ++revision_; }
+  void show_cursor_mark() {
+    cursor_visible_ = true;
+    ++revision_;
+  }
 
  private:
-  // (private members are the implementation's own)
+  // Enters `screen` at `columns`, as a mode set does: both buffers blank,
+  // text colour back to grey on black, cursor at (1, 1), key line redrawn.
+  void enter_screen(Screen screen, int columns);
+  // Blanks every text cell, all 80 columns of all 25 rows, to `attribute`.
+  void blank_cells(std::uint8_t attribute);
+  // Blanks text row 1..25: cells in the text colour, or its 8 pixel rows to 0.
+  void blank_row(int row);
+  // Rows 1..24 move up one row; row 24 is blanked. Row 25 never moves.
+  void scroll_up();
+  // The cursor's move to the next line, without counting a revision.
+  void advance_line();
+  // The writing rules for one text: fit rule, then character by character.
+  void write_text(std::string_view text, bool end_line);
+  // One character into the cell at (row, column), in the current colours;
+  // the cursor does not move.
+  void put_cell(int row, int column, char character);
+  // Draws the key line's slots on row 25 at the current width.
+  void draw_key_line();
+  // Throws Illegal function call unless the graphics screen is current.
+  void require_graphics() const;
+  // Plots one pixel if it is on the screen; skipped otherwise.
+  void plot_clipped(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && x < kPixelWidth && y >= 0 && y < kPixelHeight) {
+      picture_[static_cast<std::size_t>(y * kPixelWidth + x)] = colour;
+    }
+  }
+
   Screen screen_ = Screen::Text;
   int width_ = 80;
   DisplayMode startup_mode_ = DisplayMode::Text80;
