@@ -1,0 +1,22 @@
+// RoundStart: a fresh arena on the graphics screen (five random obstacles,
+// the white frame, the title and score line, the start corridor), the start
+// prompt, and both cycles at their start places. Uses the display services,
+// random_unit and wait_key; nothing of an earlier round carries over except
+// the random sequence.
+#pragma once
+
+#include "game/game_state.hpp"
+#include "services/machine.hpp"
+
+namespace game {
+
+// The next obstacle from five consecutive random_unit values, in the order
+// x, y, width, height, colour. Pixels; x 2..301, y 14..183, extents 20..39,
+// colour 1..3.
+Obstacle next_obstacle(services::Machine& pc);
+
+// Builds the arena, shows both scores (0..9 each), waits for the start key
+// and places the cycles. Counts the round in state.rounds_started.
+void round_start(services::Machine& pc, GameState& state);
+
+}  // namespace game

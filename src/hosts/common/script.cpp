@@ -1,0 +1,235 @@
+// Parser and formatter of the key script. The grammar is line-based and tiny
+// on purpose: a player should be able to write one by hand from the docs, and
+// a recorder should be able to write one that reads back to the same keys.
+#include "hosts/common/script.hpp"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace hosts::common {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  services::Keystroke keystroke;
+};
+
+// Control keys give a character code; the keypad cursor keys (NumLock off)
+// and the function keys give code 0 and their PC scan code.
+constexpr std::array<NamedKey, 25> kNamedKeys{{
+    {"Space", {32, 0}},  {"Enter", {13, 0}},  {"Esc", {27, 0}},   {"Backspace", {8, 0}},
+    {"Tab", {9, 0}},     {"F1", {0, 59}},     {"F2", {0, 60}},    {"F3", {0, 61}},
+    {"F4", {0, 62}},     {"F5", {0, 63}},     {"F6", {0, 64}},    {"F7", {0, 65}},
+    {"F8", {0, 66}},     {"F9", {0, 67}},     {"F10", {0, 68}},   {"Up", {0, 72}},
+    {"Down", {0, 80}},   {"Left", {0, 75}},   {"Right", {0, 77}}, {"Home", {0, 71}},
+    {"End", {0, 79}},    {"PgUp", {0, 73}},   {"PgDn", {0, 81}},  {"Ins", {0, 82}},
+    {"Del", {0, 83}},
+}};
+
+constexpr std::string_view kBreakName = "Break";
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_printable_non_blank(unsigned char c) { return c > 32 && c < 127; }
+
+// A plain decimal number (digits only) no larger than `most`.
+std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t most) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > most) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+    if (at > start) words.push_back(line.substr(start, at - start));
+  }
+  return words;
+}
+
+// Drops the comment: everything from the first word that begins with '#',
+// except the argument of `key`, so that `key #` still types '#'.
+void drop_comment(std::vector<std::string_view>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool is_key_argument = i == 1 && words[0] == "key";
+    if (words[i].front() == '#' && !is_key_argument) {
+      words.resize(i);
+      return;
+    }
+  }
+}
+
+ScriptCommand command_of(ScriptCommand::Kind kind) {
+  ScriptCommand command;
+  command.kind = kind;
+  return command;
+}
+
+std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
+// Parses one line's words into a command, or returns the message that says
+// what is wrong with it.
+struct LineResult {
+  std::optional<ScriptCommand> command;
+  std::string error;
+};
+
+LineResult parse_key(const std::vector<std::string_view>& words) {
+  if (words.size() < 2) return {{}, "key needs a key to type, e.g. 'key D' or 'key Enter'"};
+  const std::string_view spelling = words[1];
+  if (words.size() > 2) return {{}, "unexpected " + quoted(words[2]) + " after the key"};
+  if (same_ignoring_case(spelling, kBreakName)) {
+    return {command_of(ScriptCommand::Kind::Break), {}};
+  }
+  if (const auto keystroke = keystroke_from_spelling(spelling)) {
+    ScriptCommand command = command_of(ScriptCommand::Kind::Key);
+    command.keystroke = *keystroke;
+    return {command, {}};
+  }
+  if (spelling.starts_with("code:")) {
+    return {{}, "code:N needs N from 1 to 255, not " + quoted(spelling.substr(5))};
+  }
+  if (spelling.starts_with("ext:")) {
+    return {{}, "ext:N needs N from 0 to 255, not " + quoted(spelling.substr(4))};
+  }
+  return {{}, "unknown key " + quoted(spelling)};
+}
+
+LineResult parse_wait(const std::vector<std::string_view>& words) {
+  if (words.size() < 2) return {{}, "wait needs a number of key polls, e.g. 'wait 10'"};
+  if (words.size() > 2) return {{}, "unexpected " + quoted(words[2]) + " after the number"};
+  const auto polls = parse_whole_number(words[1], std::numeric_limits<std::int64_t>::max());
+  if (!polls) {
+    return {{}, "wait needs a whole number of key polls (0 or more), not " + quoted(words[1])};
+  }
+  ScriptCommand command = command_of(ScriptCommand::Kind::Wait);
+  command.polls = *polls;
+  return {command, {}};
+}
+
+LineResult parse_file_command(const std::vector<std::string_view>& words,
+                              ScriptCommand::Kind kind) {
+  if (words.size() < 2) return {{}, std::string(words[0]) + " needs a file name"};
+  if (words.size() > 2) {
+    return {{}, "unexpected " + quoted(words[2]) + " after the file name (file names have no blanks)"};
+  }
+  ScriptCommand command = command_of(kind);
+  command.file = std::string(words[1]);
+  return {command, {}};
+}
+
+LineResult parse_line(std::vector<std::string_view> words) {
+  const std::string_view command = words[0];
+  if (command == "key") return parse_key(words);
+  if (command == "wait") return parse_wait(words);
+  if (command == "idle") {
+    if (words.size() > 1) return {{}, "idle takes nothing, not " + quoted(words[1])};
+    return {command_of(ScriptCommand::Kind::Idle), {}};
+  }
+  if (command == "shot") return parse_file_command(words, ScriptCommand::Kind::Shot);
+  if (command == "dump") return parse_file_command(words, ScriptCommand::Kind::Dump);
+  return {{}, "unknown command " + quoted(command) + " (commands: key, wait, idle, shot, dump)"};
+}
+
+}  // namespace
+
+ScriptError::ScriptError(const std::string& name, int line, const std::string& message)
+    : std::runtime_error(name + ":" + std::to_string(line) + ": " + message),
+      line_(line),
+      message_(message) {}
+
+Script parse_script(std::string_view text, std::string_view name) {
+  Script script{std::string(name), {}};
+  int line_number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? text.npos : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    ++line_number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    std::vector<std::string_view> words = split_words(line);
+    if (!words.empty()) drop_comment(words);
+    if (words.empty()) continue;
+    LineResult result = parse_line(std::move(words));
+    if (!result.command) throw ScriptError(script.name, line_number, result.error);
+    result.command->line = line_number;
+    script.commands.push_back(std::move(*result.command));
+  }
+  return script;
+}
+
+std::optional<services::Keystroke> keystroke_from_spelling(std::string_view spelling) {
+  if (spelling.size() == 1 && is_printable_non_blank(static_cast<unsigned char>(spelling[0]))) {
+    return services::Keystroke::character(static_cast<std::uint8_t>(spelling[0]));
+  }
+  for (const NamedKey& named : kNamedKeys) {
+    if (same_ignoring_case(spelling, named.name)) return named.keystroke;
+  }
+  if (spelling.starts_with("code:")) {
+    // Code 0 would be half of an extended key; ext:N says that plainly.
+    const auto code = parse_whole_number(spelling.substr(5), 255);
+    if (code && *code >= 1) return services::Keystroke::character(static_cast<std::uint8_t>(*code));
+    return std::nullopt;
+  }
+  if (spelling.starts_with("ext:")) {
+    const auto scan = parse_whole_number(spelling.substr(4), 255);
+    if (scan) return services::Keystroke::extended(static_cast<std::uint8_t>(*scan));
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string spelling_of(services::Keystroke keystroke) {
+  if (keystroke.code != 0 && is_printable_non_blank(keystroke.code)) {
+    return std::string(1, static_cast<char>(keystroke.code));
+  }
+  // The scan code of an ordinary key is not part of its key string, so it
+  // plays no part in the spelling either.
+  const services::Keystroke meaning =
+      keystroke.code != 0 ? services::Keystroke::character(keystroke.code) : keystroke;
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.keystroke == meaning) return std::string(named.name);
+  }
+  if (keystroke.code != 0) return "code:" + std::to_string(keystroke.code);
+  return "ext:" + std::to_string(keystroke.scan);
+}
+
+std::string format_command(const ScriptCommand& command) {
+  switch (command.kind) {
+    case ScriptCommand::Kind::Key:
+      return "key " + spelling_of(command.keystroke);
+    case ScriptCommand::Kind::Break:
+      return "key Break";
+    case ScriptCommand::Kind::Wait:
+      return "wait " + std::to_string(command.polls);
+    case ScriptCommand::Kind::Idle:
+      return "idle";
+    case ScriptCommand::Kind::Shot:
+      return "shot " + command.file;
+    case ScriptCommand::Kind::Dump:
+      return "dump " + command.file;
+  }
+  return {};
+}
+
+}  // namespace hosts::common

@@ -1,0 +1,49 @@
+// One headless run of the real game, in-process: a parsed script in, the
+// exit status and the final state out. run_headless wraps it with files and
+// standard error; tests call it directly so a whole match runs in
+// milliseconds without spawning a process.
+//
+// Opens no file: outputs go to the sink given, the trace to the stream given.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "game/game_state.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/script.hpp"
+#include "services/display.hpp"
+#include "services/service_error.hpp"
+
+namespace hosts::headless {
+
+struct HeadlessResult {
+  // 0: the game ended, or the script ran out at a wait for a key;
+  // 1: a service stopped the program with an error; 2: an output failed.
+  int exit_status = 0;
+  services::ProgramEnd end;
+  // The line for standard error, without line end; empty when there is none
+  // ("zepra: Illegal function call", "run.txt:4: cannot write a.png: ...").
+  std::string error_line;
+  services::Display display;  // the display as the run left it
+  game::GameState state;      // the game's state as the run left it
+};
+
+// Runs the game on a fresh machine, driven by `script`. `trace`, when not
+// null, receives the call trace and is flushed at the end, however the run
+// ended.
+HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
+                          std::ostream* trace);
+
+// A whole run from script text, all in memory, for tests.
+struct ScriptRun : HeadlessResult {
+  std::string trace;                           // the JSON-lines trace
+  std::map<std::string, std::string> outputs;  // shot and dump files by name
+};
+
+// Parses `text` (throws common::ScriptError on a bad line) and runs it.
+ScriptRun run_script_text(std::string_view text, std::string_view name = "script");
+
+}  // namespace hosts::headless

@@ -1,0 +1,261 @@
+// The PC keyboard's view of the window's key events. The scan codes are the
+// PC's (the numbers its BIOS hands out with code 0 for an extended key); the
+// table of which key gives what follows the PC, not SDL.
+#include "hosts/sdl/key_translation.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace hosts::sdl {
+
+namespace {
+
+using services::Keystroke;
+
+// PC scan codes of the extended keys.
+constexpr std::uint8_t kScanUp = 72;
+constexpr std::uint8_t kScanDown = 80;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanRight = 77;
+constexpr std::uint8_t kScanHome = 71;
+constexpr std::uint8_t kScanEnd = 79;
+constexpr std::uint8_t kScanPageUp = 73;
+constexpr std::uint8_t kScanPageDown = 81;
+constexpr std::uint8_t kScanInsert = 82;
+constexpr std::uint8_t kScanDelete = 83;
+constexpr std::uint8_t kScanShiftTab = 15;
+constexpr std::uint8_t kScanF1 = 59;
+constexpr std::uint8_t kScanShiftF1 = 84;
+constexpr std::uint8_t kScanCtrlF1 = 94;
+constexpr std::uint8_t kScanAltF1 = 104;
+constexpr std::uint8_t kScanAlt1 = 120;  // Alt+1..9, Alt+0, Alt+-, Alt+= follow on
+constexpr std::uint8_t kScanAltMinus = 130;
+constexpr std::uint8_t kScanAltEquals = 131;
+
+// Control codes the keys give as characters.
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kCtrlEnter = 10;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kCtrlBackspace = 127;
+constexpr std::uint8_t kTab = 9;
+
+// The PC's scan codes of the letter keys, A to Z (the letter as the layout
+// names it, as the PC's keyboard driver reported Alt+letter).
+constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// A cursor movement key: the plain scan code, and the one Ctrl gives (0 when
+// the PC gives the plain code with Ctrl too).
+struct Movement {
+  std::uint8_t plain = 0;
+  std::uint8_t with_ctrl = 0;
+};
+
+std::optional<Movement> cursor_block_key(SDL_Keycode symbol) {
+  switch (symbol) {
+    case SDLK_UP: return Movement{kScanUp, 0};
+    case SDLK_DOWN: return Movement{kScanDown, 0};
+    case SDLK_LEFT: return Movement{kScanLeft, 115};
+    case SDLK_RIGHT: return Movement{kScanRight, 116};
+    case SDLK_HOME: return Movement{kScanHome, 119};
+    case SDLK_END: return Movement{kScanEnd, 117};
+    case SDLK_PAGEUP: return Movement{kScanPageUp, 132};
+    case SDLK_PAGEDOWN: return Movement{kScanPageDown, 118};
+    case SDLK_INSERT: return Movement{kScanInsert, 0};
+    case SDLK_DELETE: return Movement{kScanDelete, 0};
+    default: return std::nullopt;
+  }
+}
+
+// The keypad by place, so it works whatever the layout calls its keys.
+// The centre key 5 gives nothing without NumLock, as on the PC.
+std::optional<Movement> keypad_key(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_KP_8: return Movement{kScanUp, 0};
+    case SDL_SCANCODE_KP_2: return Movement{kScanDown, 0};
+    case SDL_SCANCODE_KP_4: return Movement{kScanLeft, 115};
+    case SDL_SCANCODE_KP_6: return Movement{kScanRight, 116};
+    case SDL_SCANCODE_KP_7: return Movement{kScanHome, 119};
+    case SDL_SCANCODE_KP_1: return Movement{kScanEnd, 117};
+    case SDL_SCANCODE_KP_9: return Movement{kScanPageUp, 132};
+    case SDL_SCANCODE_KP_3: return Movement{kScanPageDown, 118};
+    case SDL_SCANCODE_KP_0: return Movement{kScanInsert, 0};
+    case SDL_SCANCODE_KP_PERIOD: return Movement{kScanDelete, 0};
+    case SDL_SCANCODE_KP_5: return Movement{0, 0};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<int> latin_letter_index(SDL_Keycode symbol, SDL_Scancode scancode) {
+  if (symbol >= SDLK_a && symbol <= SDLK_z) return static_cast<int>(symbol - SDLK_a);
+  // A layout whose letter keys are not Latin still has Ctrl+letter by place.
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    return static_cast<int>(scancode - SDL_SCANCODE_A);
+  }
+  return std::nullopt;
+}
+
+KeyResult one_key(Keystroke keystroke) {
+  KeyResult result;
+  result.keystrokes.push_back(keystroke);
+  return result;
+}
+
+// Code page 437 codes of the Latin-1 characters it has, from U+00A0 on (0: none).
+constexpr std::uint8_t kLatin1ToCp437[96] = {
+    255, 173, 155, 156, 0,   157, 0,   21,  0,   0,   166, 174, 170, 0,   0,   0,    // A0..AF
+    248, 241, 253, 0,   0,   230, 20,  250, 0,   0,   167, 175, 172, 171, 0,   168,  // B0..BF
+    0,   0,   0,   0,   142, 143, 146, 128, 0,   144, 0,   0,   0,   0,   0,   0,    // C0..CF
+    0,   165, 0,   0,   0,   0,   153, 0,   0,   0,   0,   0,   154, 0,   0,   225,  // D0..DF
+    133, 160, 131, 0,   132, 134, 145, 135, 138, 130, 136, 137, 141, 161, 140, 139,  // E0..EF
+    0,   164, 149, 162, 147, 0,   148, 246, 0,   151, 163, 150, 129, 0,   0,   152,  // F0..FF
+};
+
+std::optional<std::uint8_t> pc_code_of(char32_t code_point) {
+  if (code_point >= 0x20 && code_point <= 0x7E) return static_cast<std::uint8_t>(code_point);
+  if (code_point >= 0xA0 && code_point <= 0xFF) {
+    const std::uint8_t code = kLatin1ToCp437[code_point - 0xA0];
+    if (code != 0) return code;
+  }
+  return std::nullopt;
+}
+
+// Decodes the next UTF-8 sequence at `at`, moving `at` past it; a malformed
+// byte decodes as U+FFFD and is skipped alone.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  int extra = 0;
+  char32_t value = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+    value = (value << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  }
+  return value;
+}
+
+}  // namespace
+
+KeyResult KeyTranslator::key_down(const KeyDown& key) {
+  swallow_text_ = false;
+  const bool ctrl = (key.modifiers & KMOD_CTRL) != 0;
+  const bool alt = (key.modifiers & KMOD_ALT) != 0;
+  // Only the left Alt makes Alt+letter keys: the right one is AltGr on many
+  // layouts, and its characters must come through as text.
+  const bool left_alt = (key.modifiers & KMOD_LALT) != 0;
+  const bool shift = (key.modifiers & KMOD_SHIFT) != 0;
+  const bool num_lock = (key.modifiers & KMOD_NUM) != 0;
+  KeyResult result;
+
+  // The window's own keys; a held key does not toggle over and over.
+  if ((key.symbol == SDLK_RETURN || key.symbol == SDLK_KP_ENTER) && alt) {
+    swallow_text_ = true;
+    result.toggle_fullscreen = !key.repeat;
+    return result;
+  }
+  if (key.symbol == SDLK_F11) {
+    result.toggle_fullscreen = !key.repeat;
+    return result;
+  }
+  if (key.symbol == SDLK_F12) {
+    result.screenshot = !key.repeat;
+    return result;
+  }
+
+  // Ctrl+Break; Ctrl+ScrollLock stands in on keyboards without a Pause key.
+  if (ctrl && (key.symbol == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE ||
+               key.symbol == SDLK_SCROLLLOCK || key.scancode == SDL_SCANCODE_SCROLLLOCK)) {
+    swallow_text_ = true;
+    result.break_key = !key.repeat;
+    return result;
+  }
+
+  // The keypad: digits with NumLock on (Shift turns it round for the key, as
+  // on the PC), which arrive as text; cursor keys otherwise.
+  if (const std::optional<Movement> pad = keypad_key(key.scancode)) {
+    if (num_lock != shift || pad->plain == 0) return result;
+    return one_key(Keystroke::extended(ctrl && pad->with_ctrl != 0 ? pad->with_ctrl : pad->plain));
+  }
+  if (const std::optional<Movement> move = cursor_block_key(key.symbol)) {
+    return one_key(Keystroke::extended(ctrl && move->with_ctrl != 0 ? move->with_ctrl : move->plain));
+  }
+
+  if (key.symbol >= SDLK_F1 && key.symbol <= SDLK_F10) {
+    const auto index = static_cast<std::uint8_t>(key.symbol - SDLK_F1);
+    const std::uint8_t base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
+    return one_key(Keystroke::extended(static_cast<std::uint8_t>(base + index)));
+  }
+
+  switch (key.symbol) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return one_key(Keystroke::character(ctrl ? kCtrlEnter : kEnter));
+    case SDLK_ESCAPE: return one_key(Keystroke::character(kEscape));
+    case SDLK_BACKSPACE: return one_key(Keystroke::character(ctrl ? kCtrlBackspace : kBackspace));
+    case SDLK_TAB:
+      return one_key(shift ? Keystroke::extended(kScanShiftTab) : Keystroke::character(kTab));
+    default: break;
+  }
+
+  if (ctrl && !alt) {
+    if (const std::optional<int> letter = latin_letter_index(key.symbol, key.scancode)) {
+      swallow_text_ = true;
+      return one_key(Keystroke::character(static_cast<std::uint8_t>(*letter + 1)));
+    }
+    switch (key.symbol) {
+      case SDLK_LEFTBRACKET: swallow_text_ = true; return one_key(Keystroke::character(27));
+      case SDLK_BACKSLASH: swallow_text_ = true; return one_key(Keystroke::character(28));
+      case SDLK_RIGHTBRACKET: swallow_text_ = true; return one_key(Keystroke::character(29));
+      default: break;
+    }
+  }
+
+  if (left_alt && !ctrl) {
+    if (key.symbol >= SDLK_a && key.symbol <= SDLK_z) {
+      swallow_text_ = true;
+      return one_key(Keystroke::extended(kLetterScan[key.symbol - SDLK_a]));
+    }
+    if (key.symbol >= SDLK_1 && key.symbol <= SDLK_9) {
+      swallow_text_ = true;
+      return one_key(Keystroke::extended(static_cast<std::uint8_t>(kScanAlt1 + (key.symbol - SDLK_1))));
+    }
+    switch (key.symbol) {
+      case SDLK_0: swallow_text_ = true; return one_key(Keystroke::extended(kScanAlt1 + 9));
+      case SDLK_MINUS: swallow_text_ = true; return one_key(Keystroke::extended(kScanAltMinus));
+      case SDLK_EQUALS: swallow_text_ = true; return one_key(Keystroke::extended(kScanAltEquals));
+      default: break;
+    }
+  }
+  // Every other key either types text, which follows as its own event, or
+  // gives nothing on the PC (the modifiers, the locks, F11 and F12 there).
+  return result;
+}
+
+KeyResult KeyTranslator::text_input(std::string_view utf8) {
+  KeyResult result;
+  if (swallow_text_) {
+    swallow_text_ = false;
+    return result;
+  }
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    if (const std::optional<std::uint8_t> code = pc_code_of(next_code_point(utf8, at))) {
+      result.keystrokes.push_back(Keystroke::character(*code));
+    }
+  }
+  return result;
+}
+
+}  // namespace hosts::sdl

@@ -1,0 +1,49 @@
+// The mapping between the machine's emulated clock and real time that keeps
+// the game at its real pace: emulated time runs at a chosen percentage of
+// real time from an anchor, a debt larger than a quarter second is dropped
+// rather than raced off, and waiting at a prompt re-anchors so no debt builds
+// up. Pure arithmetic on nanosecond counts: the caller reads the real clock
+// and does the sleeping.
+#pragma once
+
+#include <cstdint>
+
+#include "services/clock.hpp"
+
+namespace hosts::sdl {
+
+using RealNs = std::int64_t;  // a monotonic real-time clock, nanoseconds
+
+class RealTimePacer {
+ public:
+  // Debt beyond this is forgiven: the process was stopped, a window dragged.
+  static constexpr RealNs kMostDebtNs = 250'000'000;
+
+  // `pace_percent` (1..10000): emulated time runs at this percentage of real
+  // time (100: one emulated millisecond takes one real millisecond).
+  explicit RealTimePacer(int pace_percent);
+
+  // From now on emulated `emulated_ns` is real `real_ns`.
+  void anchor(services::EmulatedNs emulated_ns, RealNs real_ns);
+  bool anchored() const { return anchored_; }
+
+  // The real time at which emulated `emulated_ns` is due. Anchors at the
+  // first call; re-anchors (dropping the debt) when `real_now_ns` is more
+  // than kMostDebtNs past the due time.
+  RealNs due_real_ns(services::EmulatedNs emulated_ns, RealNs real_now_ns);
+
+  // The emulated instant that real `real_ns` stands for (before the anchor,
+  // the anchor's instant).
+  services::EmulatedNs emulated_at(RealNs real_ns) const;
+
+  // Emulated nanoseconds as real nanoseconds at this pace (for durations).
+  RealNs real_length_ns(services::EmulatedNs emulated_ns) const;
+
+ private:
+  int pace_percent_;
+  bool anchored_ = false;
+  services::EmulatedNs anchor_emulated_ns_ = 0;
+  RealNs anchor_real_ns_ = 0;
+};
+
+}  // namespace hosts::sdl

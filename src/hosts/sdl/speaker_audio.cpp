@@ -1,0 +1,107 @@
+// SDL audio device for the speaker: opening it, the audio callback, and the
+// hand-over of tones under the device lock.
+#include "hosts/sdl/speaker_audio.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace hosts::sdl {
+
+namespace {
+
+constexpr int kWantedRateHz = 48000;
+// 256 samples (about 5 ms at 48 kHz) keep the sound a few milliseconds
+// behind the picture while leaving the device room.
+constexpr int kWantedChunkSamples = 256;
+// Extra room so a tone handed over just before a callback is still on time.
+constexpr std::int64_t kLeadMicroseconds = 2000;
+
+}  // namespace
+
+SpeakerAudio::SpeakerAudio(int pace_percent)
+    : handover_(kWantedRateHz, pace_percent),
+      synth_(kWantedRateHz) {}
+
+std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& why_not) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why_not = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SpeakerAudio> audio(new SpeakerAudio(pace_percent));
+  SDL_AudioSpec wanted{};
+  wanted.freq = kWantedRateHz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kWantedChunkSamples;
+  wanted.callback = &SpeakerAudio::fill;
+  wanted.userdata = audio.get();
+  SDL_AudioSpec obtained{};
+  audio->device_ = SDL_OpenAudioDevice(
+      nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (audio->device_ == 0) {
+    why_not = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  // The device opens paused, so the callback cannot run before the stream
+  // is set up for the rate and chunk the driver granted.
+  audio->sample_rate_hz_ = obtained.freq;
+  audio->chunk_samples_ = std::max<int>(1, obtained.samples);
+  audio->handover_ = ToneHandover(obtained.freq, pace_percent);
+  audio->synth_ = SquareWaveSynth(obtained.freq);
+  SDL_PauseAudioDevice(audio->device_, 0);
+  return audio;
+}
+
+SpeakerAudio::~SpeakerAudio() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void SDLCALL SpeakerAudio::fill(void* self, Uint8* stream, int length_bytes) {
+  auto* audio = static_cast<SpeakerAudio*>(self);
+  const std::size_t count = static_cast<std::size_t>(length_bytes) / sizeof(std::int16_t);
+  if (audio == nullptr) {
+    std::fill(stream, stream + length_bytes, Uint8{0});
+    return;
+  }
+  // SDL holds the device lock while it calls this.
+  audio->last_fill_start_ = audio->synth_.position();
+  audio->last_fill_counter_ = SDL_GetPerformanceCounter();
+  audio->synth_.render(reinterpret_cast<std::int16_t*>(stream), count);
+}
+
+std::int64_t SpeakerAudio::earliest_sample_locked() const {
+  // Where the stream is now, estimated from the last callback and the time
+  // since (capped at two chunks, should the callbacks stall); a tone placed
+  // one chunk and a little beyond that is heard on time.
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double since_s =
+      static_cast<double>(SDL_GetPerformanceCounter() - last_fill_counter_) / frequency;
+  const auto since_samples = std::min<std::int64_t>(
+      static_cast<std::int64_t>(since_s * sample_rate_hz_), 2 * static_cast<std::int64_t>(chunk_samples_));
+  const std::int64_t lead = static_cast<std::int64_t>(sample_rate_hz_) * kLeadMicroseconds / 1'000'000;
+  return std::max(synth_.position(), last_fill_start_ + since_samples + chunk_samples_ + lead);
+}
+
+void SpeakerAudio::hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
+                             services::EmulatedNs emulated_reached_ns) {
+  // Nothing new on the timeline since the last time: no need to lock.
+  const services::EmulatedNs last_end_ns = speaker.current_end_ns();
+  if (speaker.end_sequence() == seen_end_sequence_ && last_end_ns == seen_last_end_ns_) {
+    return;
+  }
+  seen_end_sequence_ = speaker.end_sequence();
+  seen_last_end_ns_ = last_end_ns;
+  SDL_LockAudioDevice(device_);
+  const StreamPoint now{emulated_reached_ns, earliest_sample_locked()};
+  for (const ScheduledTone& tone : handover_.hand_over(speaker, clock_now_ns, now)) {
+    synth_.schedule(tone);
+  }
+  SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace hosts::sdl

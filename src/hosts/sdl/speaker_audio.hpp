@@ -1,0 +1,58 @@
+// The speaker heard through SDL audio. The game thread hands the speaker's
+// new and changed tones over through the device lock; the audio thread only
+// renders them. The audio thread's pace is never used as the game's clock:
+// some drivers (SDL's dummy and disk drivers) consume samples several
+// percent fast, so the stream is only told where tones go, never asked what
+// time it is for the game.
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/sdl/square_wave.hpp"
+#include "hosts/sdl/tone_handover.hpp"
+#include "services/speaker.hpp"
+
+namespace hosts::sdl {
+
+class SpeakerAudio {
+ public:
+  // Opens the default audio device and starts it playing silence. Returns
+  // nullptr with the reason in `why_not` when there is no usable device (a
+  // driver that initialises and then fails to open counts as none).
+  static std::unique_ptr<SpeakerAudio> open(int pace_percent, std::string& why_not);
+  ~SpeakerAudio();
+  SpeakerAudio(const SpeakerAudio&) = delete;
+  SpeakerAudio& operator=(const SpeakerAudio&) = delete;
+
+  // Hands over what changed on the speaker's timeline. `clock_now_ns` is the
+  // machine's clock, `emulated_reached_ns` the emulated instant real time has
+  // reached now (the pacer's view), which is heard as soon as the stream can.
+  void hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
+                 services::EmulatedNs emulated_reached_ns);
+
+  int sample_rate_hz() const { return sample_rate_hz_; }
+
+ private:
+  explicit SpeakerAudio(int pace_percent);
+  static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
+  // The first stream sample a tone handed over now can start at (lock held).
+  std::int64_t earliest_sample_locked() const;
+
+  SDL_AudioDeviceID device_ = 0;
+  int sample_rate_hz_ = 0;
+  int chunk_samples_ = 0;
+  // The game thread's own.
+  ToneHandover handover_;
+  std::uint64_t seen_end_sequence_ = 0;
+  services::EmulatedNs seen_last_end_ns_ = 0;
+  // Shared with the audio thread; touched only with the device locked.
+  SquareWaveSynth synth_;
+  std::int64_t last_fill_start_ = 0;
+  Uint64 last_fill_counter_ = 0;
+};
+
+}  // namespace hosts::sdl

@@ -1,0 +1,37 @@
+// SIGINT and SIGTERM end a windowed run at once and cleanly. The signals are
+// blocked in every thread (so the mask must be set before SDL starts its
+// own threads) and taken by one small watcher thread with sigwait, which
+// runs no signal handler at all: it marks the request and pushes SDL_QUIT,
+// which wakes the game thread from its wait for events. No global state.
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+namespace hosts::sdl {
+
+class StopSignals {
+ public:
+  // Blocks SIGINT and SIGTERM in the calling thread (and so in every thread
+  // it starts afterwards) and starts the watcher.
+  StopSignals();
+  // Stops the watcher and restores the signal mask that was in force.
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // Whether SIGINT or SIGTERM has arrived.
+  bool requested() const { return requested_.load(); }
+
+ private:
+  void watch();
+
+  sigset_t previous_mask_{};
+  std::atomic<bool> requested_{false};
+  std::atomic<bool> closing_{false};
+  std::thread watcher_;
+};
+
+}  // namespace hosts::sdl

@@ -1,0 +1,143 @@
+// The headless host's timing of script commands, driven by the machine's own
+// calls the way the game makes them: which poll sees a key after `wait N`,
+// when `idle` lets the script go on, when the run ends, and how an output
+// that cannot be written stops it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/script.hpp"
+#include "hosts/headless/headless_host.hpp"
+#include "services/machine.hpp"
+
+namespace {
+
+using hosts::common::MemorySink;
+using hosts::common::OutputError;
+using hosts::common::OutputSink;
+using hosts::common::parse_script;
+using hosts::headless::HeadlessHost;
+using services::Machine;
+using services::ProgramEnd;
+
+// One poll as the game's wait for a key makes it: poll, and rest when it
+// found nothing. Returns what the poll returned.
+std::string wait_key_once(Machine& machine) {
+  std::string key = machine.poll_key();
+  if (key.empty()) machine.rest_between_polls();
+  return key;
+}
+
+struct WaitCase {
+  const char* script;
+  std::vector<std::string> polls;  // what the step polls (no rests) return
+};
+
+class WaitTest : public testing::TestWithParam<WaitCase> {};
+
+// Steps of play poll without resting, so only `wait` can time a key there.
+TEST_P(WaitTest, KeysAfterAWaitReachThePollAfterTheLastOneWaitedFor) {
+  const auto script = parse_script(GetParam().script, "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < GetParam().polls.size(); ++i) seen.push_back(machine.poll_key());
+  EXPECT_EQ(seen, GetParam().polls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, WaitTest,
+    testing::Values(WaitCase{"key D", {"D", ""}},
+                    WaitCase{"wait 0\nkey D", {"D", ""}},
+                    WaitCase{"wait 1\nkey D", {"", "D", ""}},
+                    WaitCase{"wait 3\nkey D\nkey W", {"", "", "", "D", "W", ""}},
+                    WaitCase{"key A\nwait 2\nkey Z", {"A", "", "Z"}},
+                    WaitCase{"wait 1\nwait 1\nkey E", {"", "", "E"}},
+                    WaitCase{"key Break\nkey N", {"\x03", "N"}}));
+
+TEST(HeadlessHost, IdleWaitsForAnEmptyPollInAWaitForAKey) {
+  const auto script = parse_script("idle\nkey N\nidle\nkey Enter", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  // Polls without rests (steps of play, key discards) do not answer idle.
+  EXPECT_EQ(machine.poll_key(), "");
+  EXPECT_EQ(machine.poll_key(), "");
+  // The first empty poll of a wait for a key does; N comes with the next.
+  EXPECT_EQ(wait_key_once(machine), "");
+  EXPECT_EQ(wait_key_once(machine), "N");
+  // The second idle needs a rest of its own, not the one that ran the first.
+  EXPECT_EQ(wait_key_once(machine), "");
+  EXPECT_EQ(wait_key_once(machine), "\r");
+  EXPECT_EQ(host.commands_done(), 4u);
+}
+
+TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
+  const auto script = parse_script("key N", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  EXPECT_EQ(wait_key_once(machine), "N");
+  EXPECT_EQ(machine.poll_key(), "");  // a step of play goes on
+  try {
+    machine.rest_between_polls();
+    FAIL() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.reason, ProgramEnd::Reason::HostStopped);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_TRUE(end.message.empty());
+  }
+}
+
+TEST(HeadlessHost, AWaitForAKeyStillTakesTheKeysTypedAtItsLastRest) {
+  // The script runs out while typing at a rest: the key must still be read.
+  const auto script = parse_script("idle\nkey Y", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  EXPECT_EQ(wait_key_once(machine), "");
+  EXPECT_EQ(machine.poll_key(), "Y");
+  EXPECT_THROW(wait_key_once(machine), ProgramEnd);
+}
+
+TEST(HeadlessHost, WritesShotsAndDumpsOfTheScreenAsItIsThen) {
+  const auto script = parse_script("dump a.json\nshot a.png\nidle\ndump b.json", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  machine.set_graphics_screen();
+  EXPECT_EQ(machine.poll_key(), "");
+  machine.set_text_screen();
+  machine.rest_between_polls();
+  ASSERT_EQ(outputs.files().size(), 3u);
+  EXPECT_NE(outputs.files().at("a.json").find("\"screen\": \"graphics\""), std::string::npos);
+  EXPECT_EQ(outputs.files().at("a.png").substr(1, 3), "PNG");
+  EXPECT_NE(outputs.files().at("b.json").find("\"screen\": \"text\""), std::string::npos);
+}
+
+class RefusingSink : public OutputSink {
+ public:
+  void write(const std::string& path, std::string_view) override {
+    throw OutputError("cannot write " + path + ": Permission denied");
+  }
+};
+
+TEST(HeadlessHost, AnOutputThatCannotBeWrittenEndsTheRunNamingTheScriptLine) {
+  const auto script = parse_script("key N\n\n# the arena\nshot /no/such/dir/a.png\nkey D", "run.txt");
+  RefusingSink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  try {
+    machine.poll_key();
+    FAIL() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.reason, ProgramEnd::Reason::HostStopped);
+    EXPECT_EQ(end.exit_status, 2);
+    EXPECT_EQ(end.message, "run.txt:4: cannot write /no/such/dir/a.png: Permission denied");
+  }
+}
+
+}  // namespace
