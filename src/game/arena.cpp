@@ -39,14 +39,21 @@ int obstacle_colour(float r) {
 
 }  // namespace
 
-Obstacle next_obstacle(services::Machine& pc) {
+Obstacle obstacle_from_units(const std::array<float, 5>& units) {
   Obstacle obstacle;
-  obstacle.x = scaled_unit(300.0f, pc.random_unit(), 2);
-  obstacle.y = scaled_unit(170.0f, pc.random_unit(), 14);
-  obstacle.width = scaled_unit(20.0f, pc.random_unit(), 20);
-  obstacle.height = scaled_unit(20.0f, pc.random_unit(), 20);
-  obstacle.colour = obstacle_colour(pc.random_unit());
+  obstacle.x = scaled_unit(300.0f, units[0], 2);
+  obstacle.y = scaled_unit(170.0f, units[1], 14);
+  obstacle.width = scaled_unit(20.0f, units[2], 20);
+  obstacle.height = scaled_unit(20.0f, units[3], 20);
+  obstacle.colour = obstacle_colour(units[4]);
   return obstacle;
+}
+
+Obstacle next_obstacle(services::Machine& pc) {
+  std::array<float, 5> units{};
+  // One at a time, in field order: the order is part of the arena sequence.
+  for (float& unit : units) unit = pc.random_unit();
+  return obstacle_from_units(units);
 }
 
 void round_start(services::Machine& pc, GameState& state) {

@@ -5,14 +5,19 @@
 // the random sequence.
 #pragma once
 
+#include <array>
+
 #include "game/game_state.hpp"
 #include "services/machine.hpp"
 
 namespace game {
 
-// The next obstacle from five consecutive random_unit values, in the order
-// x, y, width, height, colour. Pixels; x 2..301, y 14..183, extents 20..39,
+// An obstacle from five random units (each 0 <= r < 1), in the order x, y,
+// width, height, colour. Pixels; x 2..301, y 14..183, extents 20..39,
 // colour 1..3.
+Obstacle obstacle_from_units(const std::array<float, 5>& units);
+
+// The next obstacle, from five consecutive values of random_unit.
 Obstacle next_obstacle(services::Machine& pc);
 
 // Builds the arena, shows both scores (0..9 each), waits for the start key

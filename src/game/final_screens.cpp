@@ -51,7 +51,7 @@ void exit_sequence(services::Machine& pc) {
   pc.set_text_width(80);
   pc.show_key_line();
   pc.clear_screen();
-  pc.print_text("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!", false);
+  pc.print_text("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!", true);
 }
 
 }  // namespace game

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "game/flow.hpp"
+#include "game/step_loop.hpp"
 #include "game_run.hpp"
 
 namespace game_test {
@@ -30,6 +32,43 @@ std::vector<Box> filled_boxes(const CallRecorder& calls) {
                      int_argument(call, "y2"), int_argument(call, "colour")});
   }
   return boxes;
+}
+
+// Each unit is k / 2^24, as random_unit makes them. The edge cases are the
+// units whose product or sum rounds up to a whole number in single
+// precision, though its exact value lies just below: the float result counts.
+TEST(ObstacleFromUnits, UsesSinglePrecisionProductsAndRoundsColourHalvesUp) {
+  constexpr float kUnit = 1.0f / 16'777'216.0f;
+  struct Case {
+    const char* name;
+    std::array<float, 5> units;
+    game::Obstacle expected;
+  };
+  const Case cases[] = {
+      {"smallest", {0, 0, 0, 0, 0}, {2, 14, 20, 20, 1}},
+      {"largest",
+       {16'777'215 * kUnit, 16'777'215 * kUnit, 16'777'215 * kUnit, 16'777'215 * kUnit,
+        16'777'215 * kUnit},
+       {301, 183, 39, 39, 3}},
+      {"x: 300 r = 18.99999976 rounds to 19", {1'062'557 * kUnit, 0, 0, 0, 0}, {21, 14, 20, 20, 1}},
+      {"y: 170 r = 86.99999988 rounds to 87", {0, 8'585'987 * kUnit, 0, 0, 0}, {2, 101, 20, 20, 1}},
+      {"w: 20 r = 8.99999976 rounds to 9", {0, 0, 7'549'747 * kUnit, 0, 0}, {2, 14, 29, 20, 1}},
+      {"h: 20 r = 12.9999995 rounds to 13", {0, 0, 0, 10'905'190 * kUnit, 0}, {2, 14, 20, 33, 1}},
+      {"colour: r = 0.25 gives 1.5, half up", {0, 0, 0, 0, 0.25f}, {2, 14, 20, 20, 2}},
+      {"colour: just below 0.25 stays 1", {0, 0, 0, 0, 4'194'303 * kUnit}, {2, 14, 20, 20, 1}},
+      {"colour: 2r + 1 = 2.49999988 rounds to 2.5 first",
+       {0, 0, 0, 0, 12'582'911 * kUnit},
+       {2, 14, 20, 20, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const game::Obstacle actual = game::obstacle_from_units(c.units);
+    EXPECT_EQ(actual.x, c.expected.x);
+    EXPECT_EQ(actual.y, c.expected.y);
+    EXPECT_EQ(actual.width, c.expected.width);
+    EXPECT_EQ(actual.height, c.expected.height);
+    EXPECT_EQ(actual.colour, c.expected.colour);
+  }
 }
 
 // Three rounds, each abandoned with "R" at its first step (a new match each
@@ -74,6 +113,53 @@ TEST_F(FirstArenas, RoundThreeFourthObstacleIsWhiteAndReachesTheBottom) {
 
 TEST_F(FirstArenas, EveryRoundDrawsTwentyFiveRandomValues) {
   EXPECT_EQ(run.calls.count("random_unit"), 4u * 25u);
+}
+
+// The third arena's white obstacle runs down to y = 199: the band and the
+// separator stay white, and the message rows are cleared after it was drawn.
+TEST(ThirdArena, WhiteObstacleIsClearedBelowTheSeparator) {
+  GameRun run;
+  run.host.when_waiting(key('N'));
+  for (int round = 1; round <= 2; ++round) run.round_with_key_at_step(1, 'R');
+  run.run_game();
+  ASSERT_EQ(run.state.rounds_started, 3);
+  // x 237..242, y 183..191: the obstacle's left edge at x = 239.
+  EXPECT_EQ(pixel_rows(run.pc.display(), 237, 183, 6, 9), (std::vector<std::string>{
+                                                              "..3333",
+                                                              "..3333",
+                                                              "333333",
+                                                              "333333",
+                                                              "333333",
+                                                              "333333",
+                                                              "333333",
+                                                              "333333",
+                                                              "......",
+                                                          }));
+}
+
+// In the 103rd arena two white obstacles close off a pocket of the frame
+// below the bottom border, so it stays black. A cycle at speed 3 steps over
+// the one-pixel border and separator lines there and is stopped only by the
+// bottom of the screen. This needs every one of the 2,575 random values and
+// every float product before it to come out exactly.
+TEST(HundredThirdArena, FastCycleRunsThroughTheBlackPocketToTheScreenEdge) {
+  GameRun run;
+  game::start_up(run.pc, run.state);
+  for (int round = 1; round <= 103; ++round) {
+    run.host.when_waiting(key(' '));
+    game::round_start(run.pc, run.state);
+  }
+  run.state.player1 = {64, 101, game::kDown, 3, 0};
+
+  const game::StepOutcome outcome = game::step_loop(run.pc, run.state);
+
+  EXPECT_EQ(outcome.kind, game::StepOutcome::Kind::Crash);
+  EXPECT_EQ(outcome.crasher, 1);
+  EXPECT_EQ(run.state.player1.x, 64);
+  EXPECT_EQ(run.state.player1.y, 200);
+  const std::vector<std::string> stamps = run.calls.lines_of("stamp_block");
+  ASSERT_GE(stamps.size(), 2u);
+  EXPECT_EQ(stamps[stamps.size() - 2], "stamp_block(63,196)");
 }
 
 // The first arena at its start prompt.
