@@ -75,6 +75,10 @@ class Machine {
   void press_break();
   // How many times poll_key has been called (hosts count polls with it).
   std::uint64_t polls() const { return polls_; }
+  // How many times the host has been asked to keep pace: every moment at
+  // which the game could notice the outside world. Deterministic, like polls,
+  // so a recording can place a keystroke at the exact moment it arrived.
+  std::uint64_t moments() const { return moments_; }
 
  private:
   template <typename Operation>
@@ -82,7 +86,10 @@ class Machine {
   [[noreturn]] void fail(const char* message);
   [[noreturn]] void end_with(ProgramEnd end);
   void trace(TraceRecord record);
-  void pace(PacePoint point) { host_.keep_pace(*this, point); }
+  void pace(PacePoint point) {
+    ++moments_;
+    host_.keep_pace(*this, point);
+  }
 
   Host& host_;
   CallObserver* observer_;
@@ -92,6 +99,7 @@ class Machine {
   EmulatedClock clock_;
   RandomUnitGenerator random_;
   std::uint64_t polls_ = 0;
+  std::uint64_t moments_ = 0;
 };
 
 }  // namespace services
