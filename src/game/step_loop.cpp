@@ -70,31 +70,36 @@ void move_and_probe(services::Machine& pc, Cycle& cycle) {
 
 }  // namespace
 
+std::optional<StepOutcome> play_step(services::Machine& pc, GameState& state) {
+  ++state.steps_played;
+  state.answer_key = pc.poll_key();
+  pc.idle_pause(kStepPauseCounts);
+  apply_key(state.answer_key, state.player1, state.player2);
+  if (state.answer_key == "R") return StepOutcome{StepOutcome::Kind::NewMatch, 0};
+  if (state.answer_key == "B") return StepOutcome{StepOutcome::Kind::Quit, 0};
+
+  // Both probes read the screen as it was before this step's stamps.
+  move_and_probe(pc, state.player1);
+  move_and_probe(pc, state.player2);
+  if (state.player1.probe_colour != 0) {
+    state.crasher = 1;
+    return StepOutcome{StepOutcome::Kind::Crash, 1};
+  }
+  if (state.player2.probe_colour != 0) {
+    state.crasher = 2;
+    return StepOutcome{StepOutcome::Kind::Crash, 2};
+  }
+
+  // A centre that survived its probe lies within x 1..318, y 1..198, so
+  // the 3x3 stamp is always wholly on the screen.
+  pc.stamp_block(state.player1.x - 1, state.player1.y - 1, state.trail_block);
+  pc.stamp_block(state.player2.x - 1, state.player2.y - 1, state.trail_block);
+  return std::nullopt;
+}
+
 StepOutcome step_loop(services::Machine& pc, GameState& state) {
   for (;;) {
-    ++state.steps_played;
-    state.answer_key = pc.poll_key();
-    pc.idle_pause(kStepPauseCounts);
-    apply_key(state.answer_key, state.player1, state.player2);
-    if (state.answer_key == "R") return {StepOutcome::Kind::NewMatch, 0};
-    if (state.answer_key == "B") return {StepOutcome::Kind::Quit, 0};
-
-    // Both probes read the screen as it was before this step's stamps.
-    move_and_probe(pc, state.player1);
-    move_and_probe(pc, state.player2);
-    if (state.player1.probe_colour != 0) {
-      state.crasher = 1;
-      return {StepOutcome::Kind::Crash, 1};
-    }
-    if (state.player2.probe_colour != 0) {
-      state.crasher = 2;
-      return {StepOutcome::Kind::Crash, 2};
-    }
-
-    // A centre that survived its probe lies within x 1..318, y 1..198, so
-    // the 3x3 stamp is always wholly on the screen.
-    pc.stamp_block(state.player1.x - 1, state.player1.y - 1, state.trail_block);
-    pc.stamp_block(state.player2.x - 1, state.player2.y - 1, state.trail_block);
+    if (const std::optional<StepOutcome> outcome = play_step(pc, state)) return *outcome;
   }
 }
 

@@ -4,6 +4,8 @@
 // read_pixel and stamp_block; it never ends the program itself.
 #pragma once
 
+#include <optional>
+
 #include "game/game_state.hpp"
 #include "services/machine.hpp"
 
@@ -19,6 +21,11 @@ struct StepOutcome {
   Kind kind = Kind::Crash;
   int crasher = 0;  // 1 or 2 for Crash, 0 otherwise
 };
+
+// One step of play: one poll, the pause, the keys, both moves and probes,
+// and the stamps when nothing was hit. Returns the outcome when this step
+// ended the round, nullopt when play goes on. Counted in state.steps_played.
+std::optional<StepOutcome> play_step(services::Machine& pc, GameState& state);
 
 // Runs steps on the cycles as round_start placed them until one of the three
 // outcomes. On Crash, state.crasher is set and both cycles hold their moved,

@@ -2,11 +2,11 @@
 // script, checked for its exit status, its message on standard error and the
 // files it leaves (or, after a refusal, does not leave).
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -63,6 +63,10 @@ struct Refusal {
   const char* message;  // the exact standard error, or a part of it when `exact` is false
   bool exact;
 };
+
+void PrintTo(const Refusal& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RefusalTest : public testing::TestWithParam<Refusal> {};
 

@@ -1,15 +1,16 @@
 // The display dump: valid JSON with the fields in their fixed order, the
 // graphics picture as digit strings, text screens as rows and attribute
 // bytes at their real width.
+#include "hosts/common/display_dump.hpp"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "hosts/common/display_dump.hpp"
 #include "services/display.hpp"
 
 namespace {

@@ -2,6 +2,8 @@
 // calls the way the game makes them: which poll sees a key after `wait N`,
 // when `idle` lets the script go on, when the run ends, and how an output
 // that cannot be written stops it.
+#include "hosts/headless/headless_host.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
-#include "hosts/headless/headless_host.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -35,6 +36,10 @@ struct WaitCase {
   std::vector<std::string> polls;  // what the step polls (no rests) return
 };
 
+void PrintTo(const WaitCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.script);
+}
+
 class WaitTest : public testing::TestWithParam<WaitCase> {};
 
 // Steps of play poll without resting, so only `wait` can time a key there.
@@ -50,8 +55,7 @@ TEST_P(WaitTest, KeysAfterAWaitReachThePollAfterTheLastOneWaitedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polls, WaitTest,
-    testing::Values(WaitCase{"key D", {"D", ""}},
-                    WaitCase{"wait 0\nkey D", {"D", ""}},
+    testing::Values(WaitCase{"key D", {"D", ""}}, WaitCase{"wait 0\nkey D", {"D", ""}},
                     WaitCase{"wait 1\nkey D", {"", "D", ""}},
                     WaitCase{"wait 3\nkey D\nkey W", {"", "", "", "D", "W", ""}},
                     WaitCase{"key A\nwait 2\nkey Z", {"A", "", "Z"}},
@@ -73,6 +77,20 @@ TEST(HeadlessHost, IdleWaitsForAnEmptyPollInAWaitForAKey) {
   EXPECT_EQ(wait_key_once(machine), "");
   EXPECT_EQ(wait_key_once(machine), "\r");
   EXPECT_EQ(host.commands_done(), 4u);
+}
+
+TEST(HeadlessHost, AWaitStartedAtARestCountsOnlyThePollsAfterIt) {
+  // The way a round is scripted: the start key at the resting prompt, then
+  // a wait that the prompt's own poll is the first of.
+  const auto script = parse_script("idle\nkey Enter\nwait 3\nkey W", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  EXPECT_EQ(wait_key_once(machine), "");
+  EXPECT_EQ(wait_key_once(machine), "\r");  // the prompt's poll
+  EXPECT_EQ(machine.poll_key(), "");        // step 1
+  EXPECT_EQ(machine.poll_key(), "");        // step 2
+  EXPECT_EQ(machine.poll_key(), "W");       // step 3
 }
 
 TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
@@ -126,7 +144,8 @@ class RefusingSink : public OutputSink {
 };
 
 TEST(HeadlessHost, AnOutputThatCannotBeWrittenEndsTheRunNamingTheScriptLine) {
-  const auto script = parse_script("key N\n\n# the arena\nshot /no/such/dir/a.png\nkey D", "run.txt");
+  const auto script =
+      parse_script("key N\n\n# the arena\nshot /no/such/dir/a.png\nkey D", "run.txt");
   RefusingSink outputs;
   HeadlessHost host(script, outputs);
   Machine machine(host);

@@ -1,12 +1,13 @@
 // Atomic output files: written whole, replacing what was there, and on
 // failure neither the target nor a temporary file is left behind.
+#include "hosts/common/output_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "hosts/common/output_file.hpp"
 #include "temp_folder.hpp"
 
 namespace {

@@ -29,7 +29,9 @@ struct DecodedPng {
   int bit_depth = 0;
   std::vector<Rgb> palette;
   std::vector<std::vector<std::uint8_t>> rows;  // one index a byte
-  int index(int x, int y) const { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; }
+  int index(int x, int y) const {
+    return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+  }
 };
 
 struct ReadCursor {
@@ -62,7 +64,8 @@ bool decode(const std::string& bytes, DecodedPng& out) {
   png_colorp palette = nullptr;
   int entries = 0;
   if (png_get_PLTE(png, info, &palette, &entries) != 0) {
-    for (int i = 0; i < entries; ++i) out.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+    for (int i = 0; i < entries; ++i)
+      out.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
   }
   png_set_packing(png);
   png_read_update_info(png, info);

@@ -1,12 +1,12 @@
 // The key script parser: what each kind of line turns into, which lines are
 // refused with which message and line number, and that every keystroke's
 // spelling reads back to the same keystroke (a recorded match must replay).
+#include "hosts/common/script.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "hosts/common/script.hpp"
 
 namespace {
 
@@ -46,6 +46,10 @@ struct GoodLine {
   ScriptCommand expected;
 };
 
+void PrintTo(const GoodLine& c, std::ostream* out) {
+  *out << testing::PrintToString(c.line);
+}
+
 class GoodLineTest : public testing::TestWithParam<GoodLine> {};
 
 TEST_P(GoodLineTest, ParsesToTheCommand) {
@@ -59,51 +63,53 @@ TEST_P(GoodLineTest, ParsesToTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, GoodLineTest,
-    testing::Values(
-        GoodLine{"key D", key(Keystroke::character('D'))},
-        GoodLine{"key y", key(Keystroke::character('y'))},
-        GoodLine{"key 8", key(Keystroke::character('8'))},
-        GoodLine{"  key\tW  ", key(Keystroke::character('W'))},
-        // '#' right after key is the key, not a comment; a later one is.
-        GoodLine{"key #", key(Keystroke::character('#'))},
-        GoodLine{"key # # the hash key", key(Keystroke::character('#'))},
-        GoodLine{"key ~", key(Keystroke::character('~'))},
-        GoodLine{"key Space", key(Keystroke::character(32))},
-        GoodLine{"key Enter", key(Keystroke::character(13))},
-        GoodLine{"key enter", key(Keystroke::character(13))},
-        GoodLine{"key Esc", key(Keystroke::character(27))},
-        GoodLine{"key Backspace", key(Keystroke::character(8))},
-        GoodLine{"key Tab", key(Keystroke::character(9))},
-        GoodLine{"key F1", key(Keystroke::extended(59))},
-        GoodLine{"key F10", key(Keystroke::extended(68))},
-        GoodLine{"key Up", key(Keystroke::extended(72))},
-        GoodLine{"key Down", key(Keystroke::extended(80))},
-        GoodLine{"key Left", key(Keystroke::extended(75))},
-        GoodLine{"key Right", key(Keystroke::extended(77))},
-        GoodLine{"key Home", key(Keystroke::extended(71))},
-        GoodLine{"key End", key(Keystroke::extended(79))},
-        GoodLine{"key PgUp", key(Keystroke::extended(73))},
-        GoodLine{"key PgDn", key(Keystroke::extended(81))},
-        GoodLine{"key Ins", key(Keystroke::extended(82))},
-        GoodLine{"key Del", key(Keystroke::extended(83))},
-        GoodLine{"key code:1", key(Keystroke::character(1))},
-        GoodLine{"key code:255", key(Keystroke::character(255))},
-        GoodLine{"key ext:0", key(Keystroke::extended(0))},
-        GoodLine{"key ext:255", key(Keystroke::extended(255))},
-        GoodLine{"key Break", of_kind(Kind::Break)},
-        GoodLine{"wait 0", wait(0)},
-        GoodLine{"wait 40 # forty steps", wait(40)},
-        GoodLine{"idle", of_kind(Kind::Idle)},
-        GoodLine{"shot arena.png", file(Kind::Shot, "arena.png")},
-        GoodLine{"shot out/a#b.png", file(Kind::Shot, "out/a#b.png")},
-        GoodLine{"dump end.json #after the farewell", file(Kind::Dump, "end.json")},
-        GoodLine{"idle\r", of_kind(Kind::Idle)}));
+    testing::Values(GoodLine{"key D", key(Keystroke::character('D'))},
+                    GoodLine{"key y", key(Keystroke::character('y'))},
+                    GoodLine{"key 8", key(Keystroke::character('8'))},
+                    GoodLine{"  key\tW  ", key(Keystroke::character('W'))},
+                    // '#' right after key is the key, not a comment; a later one is.
+                    GoodLine{"key #", key(Keystroke::character('#'))},
+                    GoodLine{"key # # the hash key", key(Keystroke::character('#'))},
+                    GoodLine{"key ~", key(Keystroke::character('~'))},
+                    GoodLine{"key Space", key(Keystroke::character(32))},
+                    GoodLine{"key Enter", key(Keystroke::character(13))},
+                    GoodLine{"key enter", key(Keystroke::character(13))},
+                    GoodLine{"key Esc", key(Keystroke::character(27))},
+                    GoodLine{"key Backspace", key(Keystroke::character(8))},
+                    GoodLine{"key Tab", key(Keystroke::character(9))},
+                    GoodLine{"key F1", key(Keystroke::extended(59))},
+                    GoodLine{"key F10", key(Keystroke::extended(68))},
+                    GoodLine{"key Up", key(Keystroke::extended(72))},
+                    GoodLine{"key Down", key(Keystroke::extended(80))},
+                    GoodLine{"key Left", key(Keystroke::extended(75))},
+                    GoodLine{"key Right", key(Keystroke::extended(77))},
+                    GoodLine{"key Home", key(Keystroke::extended(71))},
+                    GoodLine{"key End", key(Keystroke::extended(79))},
+                    GoodLine{"key PgUp", key(Keystroke::extended(73))},
+                    GoodLine{"key PgDn", key(Keystroke::extended(81))},
+                    GoodLine{"key Ins", key(Keystroke::extended(82))},
+                    GoodLine{"key Del", key(Keystroke::extended(83))},
+                    GoodLine{"key code:1", key(Keystroke::character(1))},
+                    GoodLine{"key code:255", key(Keystroke::character(255))},
+                    GoodLine{"key ext:0", key(Keystroke::extended(0))},
+                    GoodLine{"key ext:255", key(Keystroke::extended(255))},
+                    GoodLine{"key Break", of_kind(Kind::Break)}, GoodLine{"wait 0", wait(0)},
+                    GoodLine{"wait 40 # forty steps", wait(40)},
+                    GoodLine{"idle", of_kind(Kind::Idle)},
+                    GoodLine{"shot arena.png", file(Kind::Shot, "arena.png")},
+                    GoodLine{"shot out/a#b.png", file(Kind::Shot, "out/a#b.png")},
+                    GoodLine{"dump end.json #after the farewell", file(Kind::Dump, "end.json")},
+                    GoodLine{"idle\r", of_kind(Kind::Idle)}));
 
 struct BadLine {
   const char* text;
   int line;
   const char* message;
 };
+
+void PrintTo(const BadLine& c, std::ostream* out) {
+  *out << testing::PrintToString(c.text);
+}
 
 class BadLineTest : public testing::TestWithParam<BadLine> {};
 
@@ -187,23 +193,33 @@ TEST(KeySpelling, UsesTheReadableFormWhereThereIsOne) {
     const char* spelling;
   };
   const Case cases[] = {
-      {Keystroke::character('D'), "D"},    {Keystroke::character('#'), "#"},
-      {Keystroke::character(32), "Space"}, {Keystroke::character(13), "Enter"},
-      {Keystroke::character(27), "Esc"},   {Keystroke::character(3), "code:3"},
+      {Keystroke::character('D'), "D"},
+      {Keystroke::character('#'), "#"},
+      {Keystroke::character(32), "Space"},
+      {Keystroke::character(13), "Enter"},
+      {Keystroke::character(27), "Esc"},
+      {Keystroke::character(3), "code:3"},
       {Keystroke::character(200), "code:200"},
-      {Keystroke::extended(72), "Up"},     {Keystroke::extended(68), "F10"},
-      {Keystroke::extended(83), "Del"},    {Keystroke::extended(30), "ext:30"},
+      {Keystroke::extended(72), "Up"},
+      {Keystroke::extended(68), "F10"},
+      {Keystroke::extended(83), "Del"},
+      {Keystroke::extended(30), "ext:30"},
       // A character key's scan code is not part of what the game sees.
-      {Keystroke{'A', 30}, "A"},           {Keystroke{13, 28}, "Enter"},
+      {Keystroke{'A', 30}, "A"},
+      {Keystroke{13, 28}, "Enter"},
   };
   for (const Case& c : cases) EXPECT_EQ(spelling_of(c.keystroke), c.spelling);
 }
 
 TEST(FormatCommand, WritesLinesThatParseBackToTheSameCommands) {
-  const std::vector<ScriptCommand> commands = {
-      key(Keystroke::character('W')), key(Keystroke::character('#')), key(Keystroke::extended(75)),
-      of_kind(Kind::Break),           wait(17),                        of_kind(Kind::Idle),
-      file(Kind::Shot, "a.png"),      file(Kind::Dump, "b.json")};
+  const std::vector<ScriptCommand> commands = {key(Keystroke::character('W')),
+                                               key(Keystroke::character('#')),
+                                               key(Keystroke::extended(75)),
+                                               of_kind(Kind::Break),
+                                               wait(17),
+                                               of_kind(Kind::Idle),
+                                               file(Kind::Shot, "a.png"),
+                                               file(Kind::Dump, "b.json")};
   std::string text;
   for (const ScriptCommand& command : commands) text += format_command(command) + "\n";
   EXPECT_EQ(text, "key W\nkey #\nkey Left\nkey Break\nwait 17\nidle\nshot a.png\ndump b.json\n");

@@ -1,14 +1,15 @@
 // The call trace: line shape, argument order, collapsing of empty polls,
 // escaping of key strings and texts, and numbers that round-trip.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "hosts/common/trace_writer.hpp"
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hosts/common/json_text.hpp"
-#include "hosts/common/trace_writer.hpp"
 
 namespace {
 
@@ -19,8 +20,12 @@ using hosts::common::TraceWriter;
 using services::TraceRecord;
 using services::TraceValue;
 
-TraceRecord poll(std::string result) { return {"poll_key", {}, TraceValue{std::move(result)}}; }
-TraceRecord pause(long long count) { return {"idle_pause", {{"count", count}}, {}}; }
+TraceRecord poll(std::string result) {
+  return {"poll_key", {}, TraceValue{std::move(result)}};
+}
+TraceRecord pause(long long count) {
+  return {"idle_pause", {{"count", count}}, {}};
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -38,9 +43,8 @@ std::string traced(const std::vector<TraceRecord>& calls) {
 }
 
 TEST(TraceLine, NamesArgumentsInCallOrderThenTheResult) {
-  const TraceRecord line{"draw_line",
-                         {{"x1", 1LL}, {"y1", 12LL}, {"x2", 1LL}, {"y2", 185LL}, {"colour", 3LL}},
-                         {}};
+  const TraceRecord line{
+      "draw_line", {{"x1", 1LL}, {"y1", 12LL}, {"x2", 1LL}, {"y2", 185LL}, {"colour", 3LL}}, {}};
   EXPECT_EQ(trace_line(line), R"({"op":"draw_line","x1":1,"y1":12,"x2":1,"y2":185,"colour":3})");
   const TraceRecord read{"read_pixel", {{"x", 72LL}, {"y", 100LL}}, TraceValue{-1LL}};
   EXPECT_EQ(trace_line(read), R"({"op":"read_pixel","x":72,"y":100,"result":-1})");
@@ -78,11 +82,14 @@ TEST(TraceWriter, WritesNothingBeforeFinishForAPendingRunButEverythingAfter) {
 }
 
 TEST(TraceWriter, EveryLineIsJsonThatReadsBackToTheValues) {
-  const std::string text =
-      traced({poll(std::string("\0H", 2)), poll("\x03"), poll("\""),
-              {"print_text", {{"text", std::string("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!")},
-                              {"end_line", true}}, {}},
-              {"random_unit", {}, TraceValue{2814644.0 / 16777216.0}}});
+  const std::string text = traced(
+      {poll(std::string("\0H", 2)),
+       poll("\x03"),
+       poll("\""),
+       {"print_text",
+        {{"text", std::string("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!")}, {"end_line", true}},
+        {}},
+       {"random_unit", {}, TraceValue{2814644.0 / 16777216.0}}});
   const auto lines = lines_of(text);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(nlohmann::json::parse(lines[0])["result"].get<std::string>(), std::string("\0H", 2));

@@ -64,7 +64,8 @@ std::string encode_png(const IndexedFrame& frame) {
     throw PngError("cannot encode an empty or malformed frame");
   }
   std::vector<png_color> palette;
-  for (const Rgb& colour : frame.palette) palette.push_back({colour.red, colour.green, colour.blue});
+  for (const Rgb& colour : frame.palette)
+    palette.push_back({colour.red, colour.green, colour.blue});
   // libpng takes row pointers to non-const bytes but only reads them.
   std::vector<std::uint8_t> indices = frame.indices;
   std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));

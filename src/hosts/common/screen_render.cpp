@@ -40,14 +40,16 @@ void render_text(const Display& display, IndexedFrame& frame, const RenderOption
       const bool glyph_shown = !blinking || options.blink_visible;
       const bool cursor_here =
           show_cursor && row == display.cursor_row() && column == display.cursor_column();
-      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(cell.character));
+      const services::Glyph& glyph =
+          services::glyph_for(static_cast<unsigned char>(cell.character));
       for (int line = 0; line < kCell; ++line) {
         const bool underline = cursor_here && line >= kCursorFirstScanLine;
         const int y = (row - 1) * kCell + line;
         for (int bit = 0; bit < kCell; ++bit) {
           const bool ink = underline || (glyph_shown && (glyph[line] & (0x80 >> bit)) != 0);
           const int x = (column - 1) * kCell + bit;
-          frame.indices[static_cast<std::size_t>(y * frame.width + x)] = ink ? foreground : background;
+          frame.indices[static_cast<std::size_t>(y * frame.width + x)] =
+              ink ? foreground : background;
         }
       }
     }

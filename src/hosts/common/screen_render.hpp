@@ -66,8 +66,8 @@ struct RenderOptions {
 };
 
 struct IndexedFrame {
-  int width = 0;   // 320 or 640
-  int height = 0;  // always 200
+  int width = 0;                      // 320 or 640
+  int height = 0;                     // always 200
   std::vector<std::uint8_t> indices;  // row by row, width * height entries
   std::span<const Rgb> palette;       // kGraphicsPalette or kTextPalette
 };

@@ -19,12 +19,12 @@ struct NamedKey {
 // Control keys give a character code; the keypad cursor keys (NumLock off)
 // and the function keys give code 0 and their PC scan code.
 constexpr std::array<NamedKey, 25> kNamedKeys{{
-    {"Space", {32, 0}},  {"Enter", {13, 0}},  {"Esc", {27, 0}},   {"Backspace", {8, 0}},
-    {"Tab", {9, 0}},     {"F1", {0, 59}},     {"F2", {0, 60}},    {"F3", {0, 61}},
-    {"F4", {0, 62}},     {"F5", {0, 63}},     {"F6", {0, 64}},    {"F7", {0, 65}},
-    {"F8", {0, 66}},     {"F9", {0, 67}},     {"F10", {0, 68}},   {"Up", {0, 72}},
-    {"Down", {0, 80}},   {"Left", {0, 75}},   {"Right", {0, 77}}, {"Home", {0, 71}},
-    {"End", {0, 79}},    {"PgUp", {0, 73}},   {"PgDn", {0, 81}},  {"Ins", {0, 82}},
+    {"Space", {32, 0}}, {"Enter", {13, 0}}, {"Esc", {27, 0}},   {"Backspace", {8, 0}},
+    {"Tab", {9, 0}},    {"F1", {0, 59}},    {"F2", {0, 60}},    {"F3", {0, 61}},
+    {"F4", {0, 62}},    {"F5", {0, 63}},    {"F6", {0, 64}},    {"F7", {0, 65}},
+    {"F8", {0, 66}},    {"F9", {0, 67}},    {"F10", {0, 68}},   {"Up", {0, 72}},
+    {"Down", {0, 80}},  {"Left", {0, 75}},  {"Right", {0, 77}}, {"Home", {0, 71}},
+    {"End", {0, 79}},   {"PgUp", {0, 73}},  {"PgDn", {0, 81}},  {"Ins", {0, 82}},
     {"Del", {0, 83}},
 }};
 
@@ -33,13 +33,17 @@ constexpr std::string_view kBreakName = "Break";
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
 
-bool is_printable_non_blank(unsigned char c) { return c > 32 && c < 127; }
+bool is_printable_non_blank(unsigned char c) {
+  return c > 32 && c < 127;
+}
 
 // A plain decimal number (digits only) no larger than `most`.
 std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t most) {
@@ -83,7 +87,9 @@ ScriptCommand command_of(ScriptCommand::Kind kind) {
   return command;
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
+}
 
 // Parses one line's words into a command, or returns the message that says
 // what is wrong with it.
@@ -129,7 +135,8 @@ LineResult parse_file_command(const std::vector<std::string_view>& words,
                               ScriptCommand::Kind kind) {
   if (words.size() < 2) return {{}, std::string(words[0]) + " needs a file name"};
   if (words.size() > 2) {
-    return {{}, "unexpected " + quoted(words[2]) + " after the file name (file names have no blanks)"};
+    return {{},
+            "unexpected " + quoted(words[2]) + " after the file name (file names have no blanks)"};
   }
   ScriptCommand command = command_of(kind);
   command.file = std::string(words[1]);

@@ -70,9 +70,9 @@ void HeadlessHost::write_output(const ScriptCommand& command, const services::Ma
                                   : common::display_dump_json(machine.display());
     outputs_.write(command.file, bytes);
   } catch (const std::runtime_error& error) {
-    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, kOutputFailureStatus,
-                               script_.name + ":" + std::to_string(command.line) + ": " +
-                                   error.what()};
+    throw services::ProgramEnd{
+        services::ProgramEnd::Reason::HostStopped, kOutputFailureStatus,
+        script_.name + ":" + std::to_string(command.line) + ": " + error.what()};
   }
 }
 

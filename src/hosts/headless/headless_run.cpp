@@ -49,7 +49,9 @@ std::optional<std::string> read_script_text(const std::string& path) {
   int error_number = 0;
   if (path == "-") {
     auto text = read_all(STDIN_FILENO, error_number);
-    if (!text) complain("cannot read the script from standard input: " + std::string(std::strerror(error_number)));
+    if (!text)
+      complain("cannot read the script from standard input: " +
+               std::string(std::strerror(error_number)));
     return text;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -33,7 +33,8 @@ int status_for(const services::ProgramEnd& end) {
 std::string error_line_for(const services::ProgramEnd& end) {
   if (end.message.empty()) return {};
   // A service's message is the program's; a host's already names its line.
-  if (end.reason == Reason::ServiceFailure) return std::string(app::kProgramName) + ": " + end.message;
+  if (end.reason == Reason::ServiceFailure)
+    return std::string(app::kProgramName) + ": " + end.message;
   return end.message;
 }
 

@@ -1,6 +1,6 @@
-// The display drawn into a frame of CGA colour numbers, and the geometry that
-// places that frame in a window. Reads only the display state and the font;
-// knows nothing of SDL or time (the blink phase is handed in).
+// The geometry that places the picture in a window, and what of the screen
+// blinks or shows. Reads only the display state and the font; knows nothing
+// of SDL or time.
 #include "hosts/sdl/frame_view.hpp"
 
 #include <algorithm>
@@ -13,7 +13,6 @@ namespace {
 
 using services::Display;
 
-constexpr int kCell = Display::kCellPixels;
 // The monitor's 4:3 picture, and the 16:10 of square pixels.
 constexpr int kMonitorAspectWidth = 4;
 constexpr int kMonitorAspectHeight = 3;
@@ -22,11 +21,6 @@ constexpr int kSquareAspectHeight = Display::kPixelHeight;
 // The largest --scale the command line accepts.
 constexpr int kMostScale = 16;
 
-constexpr std::uint32_t kCgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 int foreground_of(std::uint8_t attribute) { return attribute & 0x0F; }
 int background_of(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
 bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
@@ -34,42 +28,6 @@ bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 bool glyph_has_pixels(char character) {
   const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(character));
   return std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t row) { return row != 0; });
-}
-
-void render_graphics(const Display& display, IndexedFrame& frame) {
-  for (int y = 0; y < Display::kPixelHeight; ++y) {
-    for (int x = 0; x < Display::kPixelWidth; ++x) {
-      frame.colours[static_cast<std::size_t>(y * frame.width + x)] =
-          kGraphicsToCga[display.pixel(x, y) & 3];
-    }
-  }
-}
-
-void render_text(const Display& display, BlinkPhase phase, IndexedFrame& frame) {
-  const bool cursor_shown = phase.cursor_lit && shows_cursor_mark(display);
-  for (int row = 1; row <= Display::kRows; ++row) {
-    for (int column = 1; column <= display.width(); ++column) {
-      const services::TextCell& cell = display.cell(row, column);
-      const auto foreground = static_cast<std::uint8_t>(foreground_of(cell.attribute));
-      const auto background = static_cast<std::uint8_t>(background_of(cell.attribute));
-      const bool glyph_lit = !blinks(cell.attribute) || phase.text_lit;
-      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(cell.character));
-      const bool cursor_here =
-          cursor_shown && row == display.cursor_row() && column == display.cursor_column();
-      const int left = (column - 1) * kCell;
-      const int top = (row - 1) * kCell;
-      for (int line = 0; line < kCell; ++line) {
-        // The CGA's underline cursor covers scan lines 6 and 7 of the cell.
-        const bool cursor_line = cursor_here && line >= 6;
-        std::uint8_t* out = &frame.colours[static_cast<std::size_t>((top + line) * frame.width + left)];
-        for (int bit = 0; bit < kCell; ++bit) {
-          const bool ink = cursor_line || (glyph_lit && (glyph[static_cast<std::size_t>(line)] &
-                                                         (0x80 >> bit)) != 0);
-          out[bit] = ink ? foreground : background;
-        }
-      }
-    }
-  }
 }
 
 // The fitted box of aspect aw:ah inside the output, centred.
@@ -89,26 +47,6 @@ PictureBox fit_aspect(int output_width, int output_height, int aw, int ah) {
 
 }  // namespace
 
-std::uint32_t cga_rgb(int colour) { return kCgaPalette[colour & 0x0F]; }
-
-void render_frame(const Display& display, BlinkPhase phase, IndexedFrame& frame) {
-  const bool eighty = display.screen() == services::Screen::Text && display.width() == 80;
-  frame.width = eighty ? 2 * Display::kPixelWidth : Display::kPixelWidth;
-  frame.height = Display::kPixelHeight;
-  frame.colours.resize(static_cast<std::size_t>(frame.width * frame.height));
-  if (display.screen() == services::Screen::Graphics) {
-    render_graphics(display, frame);
-  } else {
-    render_text(display, phase, frame);
-  }
-}
-
-IndexedFrame render_frame(const Display& display, BlinkPhase phase) {
-  IndexedFrame frame;
-  render_frame(display, phase, frame);
-  return frame;
-}
-
 bool shows_blinking_text(const Display& display) {
   if (display.screen() != services::Screen::Text) return false;
   for (int row = 1; row <= Display::kRows; ++row) {
@@ -118,6 +56,26 @@ bool shows_blinking_text(const Display& display) {
           glyph_has_pixels(cell.character)) {
         return true;
       }
+    }
+  }
+  return false;
+}
+
+bool shows_anything(const Display& display) {
+  if (display.screen() == services::Screen::Graphics) {
+    for (int y = 0; y < Display::kPixelHeight; ++y) {
+      for (int x = 0; x < Display::kPixelWidth; ++x) {
+        if (display.pixel(x, y) != 0) return true;
+      }
+    }
+    return false;
+  }
+  for (int row = 1; row <= Display::kRows; ++row) {
+    for (int column = 1; column <= display.width(); ++column) {
+      const services::TextCell& cell = display.cell(row, column);
+      const int background = background_of(cell.attribute);
+      if (background != 0) return true;
+      if (foreground_of(cell.attribute) != background && glyph_has_pixels(cell.character)) return true;
     }
   }
   return false;

@@ -1,53 +1,25 @@
-// What the window shows of the emulated display: the display state turned
-// into a frame of CGA colour numbers, the CGA's colours, and where that frame
-// sits in a window of any size (the 4:3 shape of the monitor, or square
-// pixels, with black bars). Pure functions over services::Display: no SDL, no
-// clock, so every rule here is testable without a window.
+// How the window shows the emulated display: where the picture sits in a
+// window of any size (the 4:3 shape of the monitor, or square pixels, with
+// black bars), the window's size for a scale, and what of the screen blinks
+// or shows at all. The pixels themselves come from hosts::common's
+// screen_render, which every host draws through. Pure functions over
+// services::Display: no SDL, no clock, so every rule here is testable
+// without a window.
 #pragma once
-
-#include <cstdint>
-#include <vector>
 
 #include "services/display.hpp"
 
 namespace hosts::sdl {
-
-// A picture in CGA colour numbers 0..15 (the text palette; the graphics
-// screen's four colours are mapped onto it), row by row.
-struct IndexedFrame {
-  int width = 0;   // 320 for the graphics and 40-column screens, 640 for 80 columns
-  int height = 0;  // always 200
-  std::vector<std::uint8_t> colours;
-  std::uint8_t at(int x, int y) const { return colours[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// Which half of their cycles the two blinking things are in.
-struct BlinkPhase {
-  bool text_lit = true;    // blinking characters show their glyph
-  bool cursor_lit = true;  // the underline cursor mark shows (when the display shows it at all)
-};
-
-// CGA colour numbers of the graphics screen's fixed palette: black, cyan,
-// magenta, white (the bright forms, as the adapter's default palette shows).
-inline constexpr std::uint8_t kGraphicsToCga[4] = {0, 11, 13, 15};
-
-// 0xRRGGBB of CGA colour number 0..15 (colour 6 is brown, as the CGA monitor
-// shows it, not the dark yellow of plain RGBI).
-std::uint32_t cga_rgb(int colour);
-
-// Draws the display as it stands into `frame` (resized as needed). Text cells
-// use services::glyph_for; a blinking cell shows only its background while
-// the text is unlit; the underline cursor (scan lines 6 and 7 of the cell, in
-// the cell's foreground colour) appears only on the text screen, only while
-// the display has the mark switched on, and only while the cursor is lit.
-void render_frame(const services::Display& display, BlinkPhase phase, IndexedFrame& frame);
-IndexedFrame render_frame(const services::Display& display, BlinkPhase phase);
 
 // Whether the picture changes with the blink at all: a blinking cell whose
 // glyph has pixels of a colour other than its background.
 bool shows_blinking_text(const services::Display& display);
 // Whether the underline cursor mark is on the screen (text screen, mark on).
 bool shows_cursor_mark(const services::Display& display);
+// Whether the screen shows anything but black (the cursor mark aside): a
+// non-zero pixel, a visible glyph or a coloured background. The screen that
+// "B" leaves (cleared by the return to the start-up mode) shows nothing.
+bool shows_anything(const services::Display& display);
 
 // How the 320x200 screen is shaped in the window.
 struct ViewShape {

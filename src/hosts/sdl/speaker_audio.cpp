@@ -3,6 +3,8 @@
 #include "hosts/sdl/speaker_audio.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,6 +19,28 @@ constexpr int kWantedChunkSamples = 256;
 // Extra room so a tone handed over just before a callback is still on time.
 constexpr std::int64_t kLeadMicroseconds = 2000;
 
+// Keeps standard error quiet while the audio drivers probe for a device:
+// with no sound card, ALSA's library prints a dozen lines of its own before
+// SDL reports the failure, which the caller then says once, in one line.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_device >= 0) dup2(null_device, STDERR_FILENO);
+    if (null_device >= 0) close(null_device);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(int pace_percent)
@@ -24,6 +48,7 @@ SpeakerAudio::SpeakerAudio(int pace_percent)
       synth_(kWantedRateHz) {}
 
 std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& why_not) {
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why_not = SDL_GetError();
     return nullptr;
@@ -74,7 +99,7 @@ void SDLCALL SpeakerAudio::fill(void* self, Uint8* stream, int length_bytes) {
   audio->synth_.render(reinterpret_cast<std::int16_t*>(stream), count);
 }
 
-std::int64_t SpeakerAudio::earliest_sample_locked() const {
+std::int64_t SpeakerAudio::on_time_sample_locked() const {
   // Where the stream is now, estimated from the last callback and the time
   // since (capped at two chunks, should the callbacks stall); a tone placed
   // one chunk and a little beyond that is heard on time.
@@ -97,8 +122,9 @@ void SpeakerAudio::hand_over(const services::Speaker& speaker, services::Emulate
   seen_end_sequence_ = speaker.end_sequence();
   seen_last_end_ns_ = last_end_ns;
   SDL_LockAudioDevice(device_);
-  const StreamPoint now{emulated_reached_ns, earliest_sample_locked()};
-  for (const ScheduledTone& tone : handover_.hand_over(speaker, clock_now_ns, now)) {
+  const StreamPoint now{emulated_reached_ns, on_time_sample_locked()};
+  for (const ScheduledTone& tone :
+       handover_.hand_over(speaker, clock_now_ns, now, synth_.position())) {
     synth_.schedule(tone);
   }
   SDL_UnlockAudioDevice(device_);

@@ -39,8 +39,9 @@ class SpeakerAudio {
  private:
   explicit SpeakerAudio(int pace_percent);
   static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
-  // The first stream sample a tone handed over now can start at (lock held).
-  std::int64_t earliest_sample_locked() const;
+  // The stream sample at which a tone handed over now is heard on time
+  // (lock held).
+  std::int64_t on_time_sample_locked() const;
 
   SDL_AudioDeviceID device_ = 0;
   int sample_rate_hz_ = 0;

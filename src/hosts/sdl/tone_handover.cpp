@@ -23,7 +23,8 @@ ScheduledTone ToneHandover::scheduled(const Placed& placed, int divisor) const {
 
 std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& speaker,
                                                    services::EmulatedNs clock_now_ns,
-                                                   StreamPoint now) {
+                                                   StreamPoint now,
+                                                   std::int64_t earliest_sample) {
   std::vector<ScheduledTone> changes;
   const std::deque<services::ToneSpan>& timeline = speaker.timeline();
   const std::uint64_t first = speaker.first_sequence();
@@ -48,7 +49,7 @@ std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& spea
         placed.start_sample = chained;
       }
     }
-    placed.start_sample = std::max(placed.start_sample, now.sample);
+    placed.start_sample = std::max(placed.start_sample, earliest_sample);
     placed_.push_back(placed);
     changes.push_back(scheduled(placed, span.divisor));
   }

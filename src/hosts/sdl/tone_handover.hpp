@@ -33,11 +33,14 @@ class ToneHandover {
   ToneHandover(int sample_rate_hz, int pace_percent);
 
   // The tones of `speaker` that are new, or whose end has moved, since the
-  // last hand-over, placed so that `now` holds; none starts before
-  // now.sample. `clock_now_ns` is the machine's emulated clock: a tone that
-  // ended by then cannot change any more and is not looked at again.
+  // last hand-over, placed so that `now` holds (a tone that chains on to the
+  // one before may start a little off it); none starts before
+  // `earliest_sample`, the first sample the stream has not rendered yet.
+  // `clock_now_ns` is the machine's emulated clock: a tone that ended by
+  // then cannot change any more and is not looked at again.
   std::vector<ScheduledTone> hand_over(const services::Speaker& speaker,
-                                       services::EmulatedNs clock_now_ns, StreamPoint now);
+                                       services::EmulatedNs clock_now_ns, StreamPoint now,
+                                       std::int64_t earliest_sample);
 
   // Emulated nanoseconds as stream samples at this pace, rounded.
   std::int64_t samples_for(services::EmulatedNs emulated_ns) const;

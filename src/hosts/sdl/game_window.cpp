@@ -1,0 +1,153 @@
+// SDL window, renderer and texture of the game's picture.
+#include "hosts/sdl/game_window.hpp"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "app_options.hpp"
+
+namespace hosts::sdl {
+
+namespace {
+
+constexpr int kDefaultScale = 3;  // 960x720 on the 4:3 shape
+// Room for the window's title bar and frame when sizing it to the desktop.
+constexpr int kDecorationAllowance = 64;
+constexpr int kSmallestWindowWidth = 160;
+constexpr int kSmallestWindowHeight = 100;
+constexpr std::int64_t kFallbackRefreshHz = 60;
+
+// A renderer that draws through OpenGL needs a window made for it; without
+// the flag SDL_CreateRenderer destroys the window and makes a new one.
+bool renderer_wants_opengl() {
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (hint != nullptr && *hint != '\0') return std::strncmp(hint, "opengl", 6) == 0;
+  SDL_RendererInfo info{};
+  if (SDL_GetNumRenderDrivers() > 0 && SDL_GetRenderDriverInfo(0, &info) == 0 && info.name) {
+    return std::strncmp(info.name, "opengl", 6) == 0;
+  }
+  return false;
+}
+
+// The window icon: two trails, cyan and magenta, on black in a white frame,
+// drawn like the icon the desktop entry installs.
+void set_icon(SDL_Window* window) {
+  constexpr int kSize = 32;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
+  const int stride = icon->pitch / 4;
+  auto fill = [&](int x1, int y1, int x2, int y2, int colour) {
+    const common::Rgb rgb = common::kGraphicsPalette[static_cast<std::size_t>(colour)];
+    const std::uint32_t argb = 0xFF000000u | (std::uint32_t{rgb.red} << 16) |
+                               (std::uint32_t{rgb.green} << 8) | std::uint32_t{rgb.blue};
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) pixels[y * stride + x] = argb;
+    }
+  };
+  fill(0, 0, kSize - 1, kSize - 1, 3);
+  fill(2, 2, kSize - 3, kSize - 3, 0);
+  fill(5, 19, 16, 21, 1);  // player 1: along, then up
+  fill(14, 8, 16, 21, 1);
+  fill(16, 11, 27, 13, 2);  // player 2: along, then down
+  fill(16, 11, 18, 25, 2);
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std::string& why_not) {
+  std::unique_ptr<GameWindow> game_window(new GameWindow());
+  game_window->shape_ = settings.shape;
+  int scale = settings.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    scale = scale_fitting_desktop(kDefaultScale, known ? usable.w : 0,
+                                  known ? usable.h - kDecorationAllowance : 0, settings.shape);
+  }
+  const WindowSize size = window_size_for_scale(scale, settings.shape);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (renderer_wants_opengl()) flags |= SDL_WINDOW_OPENGL;
+  game_window->window_ = SDL_CreateWindow(app::kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          size.width, size.height, flags);
+  if (game_window->window_ == nullptr) {
+    why_not = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(game_window->window_, kSmallestWindowWidth, kSmallestWindowHeight);
+  set_icon(game_window->window_);
+  game_window->renderer_ = SDL_CreateRenderer(game_window->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (game_window->renderer_ == nullptr) {
+    game_window->renderer_ = SDL_CreateRenderer(game_window->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (game_window->renderer_ == nullptr) {
+    why_not = SDL_GetError();
+    return nullptr;
+  }
+  game_window->draw();
+  return game_window;
+}
+
+GameWindow::~GameWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void GameWindow::show(const common::RgbFrame& frame) {
+  if (texture_ == nullptr || texture_width_ != frame.width || texture_height_ != frame.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // The frame's 0x00RRGGBB pixels are what RGB888 means to SDL.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    texture_width_ = frame.width;
+    texture_height_ = frame.height;
+    if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  }
+  if (texture_ != nullptr) {
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+    has_frame_ = true;
+  }
+  draw();
+}
+
+void GameWindow::show_again() { draw(); }
+
+void GameWindow::draw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr && has_frame_) {
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    const PictureBox box = fit_picture(output_width, output_height, shape_);
+    const SDL_Rect target{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void GameWindow::toggle_fullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GameWindow::can_present() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+std::int64_t GameWindow::frame_interval_ns() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  std::int64_t refresh_hz = kFallbackRefreshHz;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_hz = mode.refresh_rate;
+  }
+  return 1'000'000'000 / refresh_hz;
+}
+
+}  // namespace hosts::sdl

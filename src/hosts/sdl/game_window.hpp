@@ -1,0 +1,58 @@
+// The game's window: an SDL window and renderer that show an RGB frame of
+// the screen with sharp nearest-neighbour pixels in the chosen shape, black
+// bars around it, and a fullscreen toggle. It shows what it is given when it
+// is told to; deciding when is the host's job.
+#pragma once
+
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/common/screen_render.hpp"
+#include "hosts/sdl/frame_view.hpp"
+
+namespace hosts::sdl {
+
+struct WindowSettings {
+  ViewShape shape;
+  int scale = 0;  // 1..16, or 0 for the largest up to 3 that fits the desktop (960x720)
+  bool fullscreen = false;
+};
+
+class GameWindow {
+ public:
+  // Opens the window (black until the first frame). Returns nullptr with
+  // SDL's reason in `why_not` when no window can be made.
+  static std::unique_ptr<GameWindow> open(const WindowSettings& settings, std::string& why_not);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Shows `frame` (one frame pixel per screen pixel) now.
+  void show(const common::RgbFrame& frame);
+  // Shows the last frame again (after a resize, an expose, a mode switch).
+  void show_again();
+  void toggle_fullscreen();
+  // False while minimised or hidden: presenting then is wasted, and with
+  // vsync on some systems it would block.
+  bool can_present() const;
+  // One display frame in nanoseconds (60 Hz where the display does not say).
+  std::int64_t frame_interval_ns() const;
+
+ private:
+  GameWindow() = default;
+  void draw();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  ViewShape shape_;
+  bool has_frame_ = false;
+};
+
+}  // namespace hosts::sdl
