@@ -333,6 +333,23 @@ TEST(LeavingPlay, BreakAfterTheCrashingStepsPollStopsAtTheFirstChirp) {
   EXPECT_EQ(run.display.screen(), services::Screen::Graphics);
 }
 
+TEST(LeavingPlay, BreakDuringTheRingsIsOnlyAKeyForTheDiscard) {
+  // From the resting prompt: its poll, 40 steps of a poll and a pause each,
+  // 151 chirp tones, then the rings: moment 240 is the eighth ring.
+  const ScriptRun run = play(first_round_script({}) + "wait 240 moments\nkey Break\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.end.reason, ProgramEnd::Reason::HostStopped);
+  EXPECT_EQ(run.state.rounds_started, 2);
+  EXPECT_NE(
+      run.trace.find("{\"op\":\"draw_circle\",\"x\":150,\"y\":100,\"radius\":20,\"colour\":0}\n"
+                     "{\"op\":\"idle_pause\",\"count\":800}\n"
+                     "{\"op\":\"idle_pause\",\"count\":1000}\n"
+                     "{\"op\":\"poll_key\",\"result\":\"\\u0003\"}\n"
+                     "{\"op\":\"poll_key\",\"result\":\"\",\"repeat\":15}\n"
+                     "{\"op\":\"set_graphics_screen\"}\n"),
+      std::string::npos);
+}
+
 // ---- A whole match ----
 
 std::string match_to_ten(const std::string& in_round_ten, const std::string& at_question) {

@@ -93,6 +93,18 @@ TEST(HeadlessHost, AWaitStartedAtARestCountsOnlyThePollsAfterIt) {
   EXPECT_EQ(machine.poll_key(), "W");       // step 3
 }
 
+TEST(HeadlessHost, AWaitInMomentsCountsEveryPacePointNotOnlyPolls) {
+  const auto script = parse_script("wait 2 moments\nkey Break", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  EXPECT_EQ(machine.poll_key(), "");  // moment 1: the wait begins
+  machine.idle_pause(50);             // moment 2
+  EXPECT_FALSE(machine.break_note());
+  machine.idle_pause(50);  // moment 3: two moments on
+  EXPECT_TRUE(machine.break_note());
+}
+
 TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
   const auto script = parse_script("key N", "t");
   MemorySink outputs;

@@ -35,6 +35,11 @@ ScriptCommand wait(std::uint64_t polls) {
   command.polls = polls;
   return command;
 }
+ScriptCommand wait_moments(std::uint64_t moments) {
+  ScriptCommand command = of_kind(Kind::WaitMoments);
+  command.moments = moments;
+  return command;
+}
 ScriptCommand file(Kind kind, std::string name) {
   ScriptCommand command = of_kind(kind);
   command.file = std::move(name);
@@ -95,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodLine{"key ext:255", key(Keystroke::extended(255))},
                     GoodLine{"key Break", of_kind(Kind::Break)}, GoodLine{"wait 0", wait(0)},
                     GoodLine{"wait 40 # forty steps", wait(40)},
+                    GoodLine{"wait 40 polls", wait(40)},
+                    GoodLine{"wait 233 moments", wait_moments(233)},
                     GoodLine{"idle", of_kind(Kind::Idle)},
                     GoodLine{"shot arena.png", file(Kind::Shot, "arena.png")},
                     GoodLine{"shot out/a#b.png", file(Kind::Shot, "out/a#b.png")},
@@ -146,7 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait 2.5", 1, "wait needs a whole number of key polls (0 or more), not '2.5'"},
         BadLine{"wait 99999999999999999999", 1,
                 "wait needs a whole number of key polls (0 or more), not '99999999999999999999'"},
-        BadLine{"wait 3 4", 1, "unexpected '4' after the number"},
+        BadLine{"wait 3 4", 1,
+                "unexpected '4' after the number (a wait counts key polls, or moments as in 'wait "
+                "5 moments')"},
+        BadLine{"wait 3 moments later", 1,
+                "unexpected 'later' after the number (a wait counts key polls, or moments as in "
+                "'wait 5 moments')"},
+        BadLine{"wait x moments", 1, "wait needs a whole number of moments (0 or more), not 'x'"},
         BadLine{"idle now", 1, "idle takes nothing, not 'now'"},
         BadLine{"shot", 1, "shot needs a file name"},
         BadLine{"dump # where?", 1, "dump needs a file name"},
@@ -217,12 +230,15 @@ TEST(FormatCommand, WritesLinesThatParseBackToTheSameCommands) {
                                                key(Keystroke::extended(75)),
                                                of_kind(Kind::Break),
                                                wait(17),
+                                               wait_moments(5),
                                                of_kind(Kind::Idle),
                                                file(Kind::Shot, "a.png"),
                                                file(Kind::Dump, "b.json")};
   std::string text;
   for (const ScriptCommand& command : commands) text += format_command(command) + "\n";
-  EXPECT_EQ(text, "key W\nkey #\nkey Left\nkey Break\nwait 17\nidle\nshot a.png\ndump b.json\n");
+  EXPECT_EQ(text,
+            "key W\nkey #\nkey Left\nkey Break\nwait 17\nwait 5 moments\nidle\nshot a.png\ndump "
+            "b.json\n");
   const auto script = parse_script(text, "t");
   ASSERT_EQ(script.commands.size(), commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {

@@ -46,7 +46,8 @@ TEST(TraceLine, NamesArgumentsInCallOrderThenTheResult) {
   const TraceRecord line{
       "draw_line", {{"x1", 1LL}, {"y1", 12LL}, {"x2", 1LL}, {"y2", 185LL}, {"colour", 3LL}}, {}};
   EXPECT_EQ(trace_line(line), R"({"op":"draw_line","x1":1,"y1":12,"x2":1,"y2":185,"colour":3})");
-  const TraceRecord read{"read_pixel", {{"x", 72LL}, {"y", 100LL}}, TraceValue{-1LL}};
+  TraceRecord read{"read_pixel", {{"x", 72LL}, {"y", 100LL}}, {}};
+  read.result = -1LL;
   EXPECT_EQ(trace_line(read), R"({"op":"read_pixel","x":72,"y":100,"result":-1})");
   const TraceRecord text{"print_text", {{"text", std::string("P1:")}, {"end_line", false}}, {}};
   EXPECT_EQ(trace_line(text), R"({"op":"print_text","text":"P1:","end_line":false})");
@@ -82,14 +83,14 @@ TEST(TraceWriter, WritesNothingBeforeFinishForAPendingRunButEverythingAfter) {
 }
 
 TEST(TraceWriter, EveryLineIsJsonThatReadsBackToTheValues) {
-  const std::string text = traced(
-      {poll(std::string("\0H", 2)),
-       poll("\x03"),
-       poll("\""),
-       {"print_text",
-        {{"text", std::string("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!")}, {"end_line", true}},
-        {}},
-       {"random_unit", {}, TraceValue{2814644.0 / 16777216.0}}});
+  std::vector<TraceRecord> calls = {poll(std::string("\0H", 2)), poll("\x03"), poll("\"")};
+  calls.push_back(
+      {"print_text",
+       {{"text", std::string("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!")}, {"end_line", true}},
+       {}});
+  calls.push_back({"random_unit", {}, {}});
+  calls.back().result = 2814644.0 / 16777216.0;
+  const std::string text = traced(calls);
   const auto lines = lines_of(text);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(nlohmann::json::parse(lines[0])["result"].get<std::string>(), std::string("\0H", 2));

@@ -119,15 +119,27 @@ LineResult parse_key(const std::vector<std::string_view>& words) {
   return {{}, "unknown key " + quoted(spelling)};
 }
 
+// `wait N` counts key polls; `wait N moments` counts every moment at which
+// the game could notice a key or a break, which a recorder needs to place a
+// break exactly (during the crash rings, say, where no poll happens).
 LineResult parse_wait(const std::vector<std::string_view>& words) {
   if (words.size() < 2) return {{}, "wait needs a number of key polls, e.g. 'wait 10'"};
-  if (words.size() > 2) return {{}, "unexpected " + quoted(words[2]) + " after the number"};
-  const auto polls = parse_whole_number(words[1], std::numeric_limits<std::int64_t>::max());
-  if (!polls) {
-    return {{}, "wait needs a whole number of key polls (0 or more), not " + quoted(words[1])};
+  const bool moments = words.size() > 2 && words[2] == "moments";
+  const bool polls = words.size() > 2 && words[2] == "polls";
+  if (words.size() > 3 || (words.size() == 3 && !moments && !polls)) {
+    return {{},
+            "unexpected " + quoted(words.back()) +
+                " after the number (a wait counts key polls, or moments as in 'wait 5 moments')"};
   }
-  ScriptCommand command = command_of(ScriptCommand::Kind::Wait);
-  command.polls = *polls;
+  const auto count = parse_whole_number(words[1], std::numeric_limits<std::int64_t>::max());
+  if (!count) {
+    return {{},
+            std::string("wait needs a whole number of ") + (moments ? "moments" : "key polls") +
+                " (0 or more), not " + quoted(words[1])};
+  }
+  ScriptCommand command =
+      command_of(moments ? ScriptCommand::Kind::WaitMoments : ScriptCommand::Kind::Wait);
+  (moments ? command.moments : command.polls) = *count;
   return {command, {}};
 }
 
@@ -229,6 +241,8 @@ std::string format_command(const ScriptCommand& command) {
       return "key Break";
     case ScriptCommand::Kind::Wait:
       return "wait " + std::to_string(command.polls);
+    case ScriptCommand::Kind::WaitMoments:
+      return "wait " + std::to_string(command.moments) + " moments";
     case ScriptCommand::Kind::Idle:
       return "idle";
     case ScriptCommand::Kind::Shot:

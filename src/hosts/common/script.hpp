@@ -20,16 +20,18 @@ namespace hosts::common {
 
 struct ScriptCommand {
   enum class Kind {
-    Key,    // type `keystroke` into the type-ahead
-    Break,  // press the break key
-    Wait,   // let `polls` more key polls pass
-    Idle,   // go on when the game next waits for a key with nothing typed
-    Shot,   // write the screen as a PNG to `file`
-    Dump,   // write the display state as JSON to `file`
+    Key,          // type `keystroke` into the type-ahead
+    Break,        // press the break key
+    Wait,         // let `polls` more key polls pass
+    WaitMoments,  // let `moments` more moments pass (see Machine::moments)
+    Idle,         // go on when the game next waits for a key with nothing typed
+    Shot,         // write the screen as a PNG to `file`
+    Dump,         // write the display state as JSON to `file`
   };
   Kind kind = Kind::Idle;
   services::Keystroke keystroke{};
   std::uint64_t polls = 0;
+  std::uint64_t moments = 0;
   std::string file;
   int line = 0;  // 1-based line of the script it came from; 0 when built in code
   bool operator==(const ScriptCommand&) const = default;
@@ -67,7 +69,7 @@ std::optional<services::Keystroke> keystroke_from_spelling(std::string_view spel
 std::string spelling_of(services::Keystroke keystroke);
 
 // One command as a script line, without comment or line end ("key D",
-// "wait 12", "key Break", "shot arena.png").
+// "wait 12", "wait 3 moments", "key Break", "shot arena.png").
 std::string format_command(const ScriptCommand& command);
 
 }  // namespace hosts::common

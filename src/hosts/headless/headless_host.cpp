@@ -49,6 +49,14 @@ void HeadlessHost::run_commands(services::Machine& machine, std::uint64_t polls_
         if (polls_done < *wait_until_polls_) return;
         wait_until_polls_.reset();
         break;
+      case ScriptCommand::Kind::WaitMoments:
+        // The moment now is counted already, at a pace point and at a rest
+        // alike (a rest follows its poll's moment), so N moments on is N
+        // pace points later.
+        if (!wait_until_moment_) wait_until_moment_ = machine.moments() + command.moments;
+        if (machine.moments() < *wait_until_moment_) return;
+        wait_until_moment_.reset();
+        break;
       case ScriptCommand::Kind::Idle:
         if (!game_at_rest) return;
         // One empty poll answers one idle: `idle` twice waits for two.

@@ -4,6 +4,7 @@
 //
 //   key K / key Break  type the keystroke (or press break) at once
 //   wait N             go on once N more key polls have been made
+//   wait N moments     go on at the N-th moment (pace point) from now
 //   idle               go on when the game next waits for a key and finds none
 //   shot F / dump F    write the screen (PNG) or display state (JSON) now
 //
@@ -54,6 +55,8 @@ class HeadlessHost : public services::Host {
   std::size_t next_ = 0;
   // While a `wait` is being served: the poll count at which it is over.
   std::optional<std::uint64_t> wait_until_polls_;
+  // While a `wait N moments` is being served: the moment at which it is over.
+  std::optional<std::uint64_t> wait_until_moment_;
 };
 
 }  // namespace hosts::headless

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "app_options.hpp"
 #include "game/game.hpp"
@@ -41,7 +42,7 @@ std::string error_line_for(const services::ProgramEnd& end) {
 }  // namespace
 
 HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace) {
+                          std::ostream* trace, Program program) {
   HeadlessHost host(script, outputs);
   std::unique_ptr<common::TraceWriter> writer;
   if (trace != nullptr) writer = std::make_unique<common::TraceWriter>(*trace);
@@ -49,7 +50,9 @@ HeadlessResult run_script(const common::Script& script, common::OutputSink& outp
 
   HeadlessResult result;
   try {
-    game::run_game(machine, result.state);
+    program(machine, result.state);
+    // A program that returns has not ended the way a program ends.
+    throw std::logic_error("the program returned without ending");
   } catch (const services::ProgramEnd& end) {
     result.end = end;
     result.exit_status = status_for(end);

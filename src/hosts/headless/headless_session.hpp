@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "game/game.hpp"
 #include "game/game_state.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
 #include "services/display.hpp"
+#include "services/machine.hpp"
 #include "services/service_error.hpp"
 
 namespace hosts::headless {
@@ -31,11 +33,15 @@ struct HeadlessResult {
   game::GameState state;      // the game's state as the run left it
 };
 
-// Runs the game on a fresh machine, driven by `script`. `trace`, when not
+// What runs on the machine: the game, unless a test needs a program that
+// misbehaves on purpose.
+using Program = void (*)(services::Machine&, game::GameState&);
+
+// Runs `program` on a fresh machine, driven by `script`. `trace`, when not
 // null, receives the call trace and is flushed at the end, however the run
 // ended.
 HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace);
+                          std::ostream* trace, Program program = &game::run_game);
 
 // A whole run from script text, all in memory, for tests.
 struct ScriptRun : HeadlessResult {
