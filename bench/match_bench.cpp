@@ -28,8 +28,7 @@ class DiscardingBuffer : public std::streambuf {
 };
 
 void BM_HeadlessMatch(benchmark::State& state) {
-  const hosts::common::Script script =
-      hosts::common::parse_script(no_key_match_script(), "match");
+  const hosts::common::Script script = hosts::common::parse_script(no_key_match_script(), "match");
   hosts::common::MemorySink outputs;
   DiscardingBuffer discard;
   std::ostream trace(&discard);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "services/machine.hpp"
@@ -28,6 +29,11 @@ struct FitCase {
   ViewShape shape;
   PictureBox box;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FitCase& value, std::ostream* out) {
+  *out << value.name;
+}
 
 const FitCase kFitCases[] = {
     {"DefaultWindowIsFilled", 960, 720, kMonitor, {0, 0, 960, 720}},
@@ -84,9 +90,9 @@ struct SizeCase {
 
 TEST(WindowSizes, FollowTheScaleAndShape) {
   const SizeCase cases[] = {
-      {3, kMonitor, {960, 720}},      {1, kMonitor, {320, 240}},    {4, kMonitor, {1280, 960}},
-      {2, kSquare, {640, 400}},       {3, kMonitorWhole, {960, 800}}, {2, kSquareWhole, {640, 400}},
-      {0, kMonitor, {320, 240}},      {99, kMonitor, {5120, 3840}},
+      {3, kMonitor, {960, 720}}, {1, kMonitor, {320, 240}},      {4, kMonitor, {1280, 960}},
+      {2, kSquare, {640, 400}},  {3, kMonitorWhole, {960, 800}}, {2, kSquareWhole, {640, 400}},
+      {0, kMonitor, {320, 240}}, {99, kMonitor, {5120, 3840}},
   };
   for (const SizeCase& size : cases) {
     EXPECT_EQ(hosts::sdl::window_size_for_scale(size.scale, size.shape), size.size)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,17 @@ struct KeyDownCase {
   bool screenshot = false;
 };
 
-Keystroke ch(int code) { return Keystroke::character(static_cast<std::uint8_t>(code)); }
-Keystroke ext(int scan) { return Keystroke::extended(static_cast<std::uint8_t>(scan)); }
+// Test names and failure messages show the case by its name.
+void PrintTo(const KeyDownCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+Keystroke ch(int code) {
+  return Keystroke::character(static_cast<std::uint8_t>(code));
+}
+Keystroke ext(int scan) {
+  return Keystroke::extended(static_cast<std::uint8_t>(scan));
+}
 
 const KeyDownCase kKeyDownCases[] = {
     // Control keys that give a character code.
@@ -127,7 +137,8 @@ TEST(KeyDownTranslation, KeyStringsAreTheOnesTheGameComparesWith) {
   const KeyResult up = translator.key_down({SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, false});
   ASSERT_EQ(up.keystrokes.size(), 1u);
   EXPECT_EQ(up.keystrokes[0].key_string(), std::string("\0H", 2));
-  const KeyResult escape = translator.key_down({SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, false});
+  const KeyResult escape =
+      translator.key_down({SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, false});
   ASSERT_EQ(escape.keystrokes.size(), 1u);
   EXPECT_EQ(escape.keystrokes[0].key_string(), "\x1b");
 }
@@ -136,7 +147,8 @@ TEST(KeyDownTranslation, HeldKeysRepeatButWindowKeysAndBreakDoNot) {
   KeyTranslator translator;
   const KeyResult repeated_up = translator.key_down({SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, true});
   EXPECT_EQ(repeated_up.keystrokes, std::vector<Keystroke>{ext(72)});
-  EXPECT_FALSE(translator.key_down({SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, true}).toggle_fullscreen);
+  EXPECT_FALSE(
+      translator.key_down({SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, true}).toggle_fullscreen);
   EXPECT_FALSE(translator.key_down({SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, true}).break_key);
   EXPECT_FALSE(translator.key_down({SDLK_F12, SDL_SCANCODE_F12, KMOD_NONE, true}).screenshot);
 }
@@ -147,6 +159,11 @@ struct TextCase {
   std::vector<Keystroke> keystrokes;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const TextCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
 const TextCase kTextCases[] = {
     {"LowerCaseStaysLowerCase", "w", {ch('w')}},
     {"UpperCaseAsTyped", "W", {ch('W')}},
@@ -154,12 +171,18 @@ const TextCase kTextCases[] = {
     {"Space", " ", {ch(32)}},
     {"Punctuation", "~", {ch('~')}},
     {"SeveralCharactersInOrder", "YN", {ch('Y'), ch('N')}},
-    {"LatinLetterInCodePage437", "\xC3\xA9", {ch(130)}},      // e acute
-    {"UmlautInCodePage437", "\xC3\x9C", {ch(154)}},           // U umlaut
+    {"LatinLetterInCodePage437", "\xC3\xA9", {ch(130)}},  // e acute
+    {"UmlautInCodePage437", "\xC3\x9C", {ch(154)}},       // U umlaut
     {"SharpS", "\xC3\x9F", {ch(225)}},
-    {"NoCodePage437Form", "\xE2\x82\xAC", {}},                // euro sign
-    {"MixedKeepsWhatItCan", "a\xE2\x82\xAC" "b", {ch('a'), ch('b')}},
-    {"MalformedByteDropped", "\xFF" "Q", {ch('Q')}},
+    {"NoCodePage437Form", "\xE2\x82\xAC", {}},  // euro sign
+    {"MixedKeepsWhatItCan",
+     "a\xE2\x82\xAC"
+     "b",
+     {ch('a'), ch('b')}},
+    {"MalformedByteDropped",
+     "\xFF"
+     "Q",
+     {ch('Q')}},
     {"TruncatedSequenceDropped", "\xC3", {}},
 };
 

@@ -48,7 +48,8 @@ TEST(SquareWave, PitchIsTheTimerClockOverTheDivisor) {
     double frequency_hz;
   };
   // 662 is the chirp's first tone (1800 Hz asked, 1802.4 Hz made), 611 its last.
-  for (const Case c : {Case{662, 1802.39}, Case{611, 1952.83}, Case{1193, 1000.15}, Case{5966, 200.0}}) {
+  for (const Case c :
+       {Case{662, 1802.39}, Case{611, 1952.83}, Case{1193, 1000.15}, Case{5966, 200.0}}) {
     SquareWaveSynth synth(kRate);
     synth.schedule({1, 0, kRate, c.divisor});
     const std::vector<std::int16_t> samples = render(synth, kRate);
@@ -76,7 +77,8 @@ TEST(SquareWave, ScheduleOfAKnownToneMovesItsEnd) {
   synth.schedule({7, 0, 200, 662});  // then stop_tone cut it
   const std::vector<std::int16_t> after = render(synth, 400);
   EXPECT_GT(*std::max_element(after.begin(), after.begin() + 100), kPeak / 2);
-  for (int i = 150; i < 400; ++i) ASSERT_LT(std::abs(after[i]), kPeak / 100) << "sample " << 100 + i;
+  for (int i = 150; i < 400; ++i)
+    ASSERT_LT(std::abs(after[i]), kPeak / 100) << "sample " << 100 + i;
   EXPECT_EQ(synth.pending(), 0u);
 }
 

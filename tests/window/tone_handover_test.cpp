@@ -28,7 +28,8 @@ TEST(ToneHandover, ToneStartingNowIsHeardOnTime) {
   services::Speaker speaker;
   speaker.start(1000 * kMs, 1100 * kMs, 662);
   ToneHandover handover(kRate, 100);
-  const std::vector<ScheduledTone> tones = hand_over(handover, speaker, 1000 * kMs, {1000 * kMs, 5000});
+  const std::vector<ScheduledTone> tones =
+      hand_over(handover, speaker, 1000 * kMs, {1000 * kMs, 5000});
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0], (ScheduledTone{0, 5000, 5000 + 4800, 662}));
 }
@@ -85,7 +86,8 @@ TEST(ToneHandover, ChirpTonesFollowOneAnotherWithoutGapsDespiteJitter) {
     now += 2'500'000;
     // The hand-over sees the stream a little early or late each time.
     const std::int64_t jitter = (tone % 3 - 1) * 37;
-    for (const ScheduledTone& t : hand_over(handover, speaker, now, {now - 2'500'000, sample + jitter})) {
+    for (const ScheduledTone& t :
+         hand_over(handover, speaker, now, {now - 2'500'000, sample + jitter})) {
       if (!stream.empty() && stream.back().sequence == t.sequence) {
         stream.back() = t;
       } else {
@@ -110,7 +112,8 @@ TEST(ToneHandover, ToneAfterAGapIsPlacedAfresh) {
   hand_over(handover, speaker, 10 * kMs, {0, 0});
   // A second later in emulated time, with the stream somewhere else.
   speaker.start(1010 * kMs, 1020 * kMs, 662);
-  const std::vector<ScheduledTone> tones = hand_over(handover, speaker, 1010 * kMs, {1010 * kMs, 90'000});
+  const std::vector<ScheduledTone> tones =
+      hand_over(handover, speaker, 1010 * kMs, {1010 * kMs, 90'000});
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].start_sample, 90'000);
 }
@@ -146,7 +149,8 @@ TEST(ToneHandover, ChainedToneNeverStartsBeforeWhatTheStreamHasRendered) {
   speaker.start(0, 10 * kMs, 662);
   handover.hand_over(speaker, 10 * kMs, {0, 0}, 0);  // ends at sample 480
   speaker.start(10 * kMs, 20 * kMs, 611);
-  const std::vector<ScheduledTone> tones = handover.hand_over(speaker, 10 * kMs, {10 * kMs, 700}, 600);
+  const std::vector<ScheduledTone> tones =
+      handover.hand_over(speaker, 10 * kMs, {10 * kMs, 700}, 600);
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].start_sample, 600);
 }
@@ -157,7 +161,8 @@ TEST(ToneHandover, BreakKeySilenceIsHandedOverToo) {
   ToneHandover handover(kRate, 100);
   hand_over(handover, speaker, kMs, {0, 0});
   speaker.stop(300 * kMs);  // as machine.press_break() does
-  const std::vector<ScheduledTone> cut = hand_over(handover, speaker, 300 * kMs, {300 * kMs, 14'400});
+  const std::vector<ScheduledTone> cut =
+      hand_over(handover, speaker, 300 * kMs, {300 * kMs, 14'400});
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].end_sample, 14'400);
 }

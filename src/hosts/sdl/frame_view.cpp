@@ -21,9 +21,15 @@ constexpr int kSquareAspectHeight = Display::kPixelHeight;
 // The largest --scale the command line accepts.
 constexpr int kMostScale = 16;
 
-int foreground_of(std::uint8_t attribute) { return attribute & 0x0F; }
-int background_of(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+int foreground_of(std::uint8_t attribute) {
+  return attribute & 0x0F;
+}
+int background_of(std::uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
+bool blinks(std::uint8_t attribute) {
+  return (attribute & 0x80) != 0;
+}
 
 bool glyph_has_pixels(char character) {
   const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(character));
@@ -52,7 +58,8 @@ bool shows_blinking_text(const Display& display) {
   for (int row = 1; row <= Display::kRows; ++row) {
     for (int column = 1; column <= display.width(); ++column) {
       const services::TextCell& cell = display.cell(row, column);
-      if (blinks(cell.attribute) && foreground_of(cell.attribute) != background_of(cell.attribute) &&
+      if (blinks(cell.attribute) &&
+          foreground_of(cell.attribute) != background_of(cell.attribute) &&
           glyph_has_pixels(cell.character)) {
         return true;
       }
@@ -75,7 +82,8 @@ bool shows_anything(const Display& display) {
       const services::TextCell& cell = display.cell(row, column);
       const int background = background_of(cell.attribute);
       if (background != 0) return true;
-      if (foreground_of(cell.attribute) != background && glyph_has_pixels(cell.character)) return true;
+      if (foreground_of(cell.attribute) != background && glyph_has_pixels(cell.character))
+        return true;
     }
   }
   return false;
@@ -114,11 +122,13 @@ WindowSize window_size_for_scale(int scale, ViewShape shape) {
   const int n = std::clamp(scale, 1, kMostScale);
   if (shape.integer_scale) {
     const PixelFootprint footprint = footprint_for_scale(n, shape);
-    return {Display::kPixelWidth * footprint.horizontal, Display::kPixelHeight * footprint.vertical};
+    return {Display::kPixelWidth * footprint.horizontal,
+            Display::kPixelHeight * footprint.vertical};
   }
   if (shape.square_pixels) return {Display::kPixelWidth * n, Display::kPixelHeight * n};
   // 320x240 is the 4:3 picture of the 320x200 screen at scale 1.
-  return {Display::kPixelWidth * n, Display::kPixelWidth * kMonitorAspectHeight / kMonitorAspectWidth * n};
+  return {Display::kPixelWidth * n,
+          Display::kPixelWidth * kMonitorAspectHeight / kMonitorAspectWidth * n};
 }
 
 int scale_fitting_desktop(int preferred, int desktop_width, int desktop_height, ViewShape shape) {

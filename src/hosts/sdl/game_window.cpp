@@ -72,8 +72,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (renderer_wants_opengl()) flags |= SDL_WINDOW_OPENGL;
-  game_window->window_ = SDL_CreateWindow(app::kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          size.width, size.height, flags);
+  game_window->window_ = SDL_CreateWindow(app::kTitle, SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (game_window->window_ == nullptr) {
     why_not = SDL_GetError();
     return nullptr;
@@ -115,7 +115,9 @@ void GameWindow::show(const common::RgbFrame& frame) {
   draw();
 }
 
-void GameWindow::show_again() { draw(); }
+void GameWindow::show_again() {
+  draw();
+}
 
 void GameWindow::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -54,17 +54,28 @@ struct Movement {
 
 std::optional<Movement> cursor_block_key(SDL_Keycode symbol) {
   switch (symbol) {
-    case SDLK_UP: return Movement{kScanUp, 0};
-    case SDLK_DOWN: return Movement{kScanDown, 0};
-    case SDLK_LEFT: return Movement{kScanLeft, 115};
-    case SDLK_RIGHT: return Movement{kScanRight, 116};
-    case SDLK_HOME: return Movement{kScanHome, 119};
-    case SDLK_END: return Movement{kScanEnd, 117};
-    case SDLK_PAGEUP: return Movement{kScanPageUp, 132};
-    case SDLK_PAGEDOWN: return Movement{kScanPageDown, 118};
-    case SDLK_INSERT: return Movement{kScanInsert, 0};
-    case SDLK_DELETE: return Movement{kScanDelete, 0};
-    default: return std::nullopt;
+    case SDLK_UP:
+      return Movement{kScanUp, 0};
+    case SDLK_DOWN:
+      return Movement{kScanDown, 0};
+    case SDLK_LEFT:
+      return Movement{kScanLeft, 115};
+    case SDLK_RIGHT:
+      return Movement{kScanRight, 116};
+    case SDLK_HOME:
+      return Movement{kScanHome, 119};
+    case SDLK_END:
+      return Movement{kScanEnd, 117};
+    case SDLK_PAGEUP:
+      return Movement{kScanPageUp, 132};
+    case SDLK_PAGEDOWN:
+      return Movement{kScanPageDown, 118};
+    case SDLK_INSERT:
+      return Movement{kScanInsert, 0};
+    case SDLK_DELETE:
+      return Movement{kScanDelete, 0};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -72,18 +83,30 @@ std::optional<Movement> cursor_block_key(SDL_Keycode symbol) {
 // The centre key 5 gives nothing without NumLock, as on the PC.
 std::optional<Movement> keypad_key(SDL_Scancode scancode) {
   switch (scancode) {
-    case SDL_SCANCODE_KP_8: return Movement{kScanUp, 0};
-    case SDL_SCANCODE_KP_2: return Movement{kScanDown, 0};
-    case SDL_SCANCODE_KP_4: return Movement{kScanLeft, 115};
-    case SDL_SCANCODE_KP_6: return Movement{kScanRight, 116};
-    case SDL_SCANCODE_KP_7: return Movement{kScanHome, 119};
-    case SDL_SCANCODE_KP_1: return Movement{kScanEnd, 117};
-    case SDL_SCANCODE_KP_9: return Movement{kScanPageUp, 132};
-    case SDL_SCANCODE_KP_3: return Movement{kScanPageDown, 118};
-    case SDL_SCANCODE_KP_0: return Movement{kScanInsert, 0};
-    case SDL_SCANCODE_KP_PERIOD: return Movement{kScanDelete, 0};
-    case SDL_SCANCODE_KP_5: return Movement{0, 0};
-    default: return std::nullopt;
+    case SDL_SCANCODE_KP_8:
+      return Movement{kScanUp, 0};
+    case SDL_SCANCODE_KP_2:
+      return Movement{kScanDown, 0};
+    case SDL_SCANCODE_KP_4:
+      return Movement{kScanLeft, 115};
+    case SDL_SCANCODE_KP_6:
+      return Movement{kScanRight, 116};
+    case SDL_SCANCODE_KP_7:
+      return Movement{kScanHome, 119};
+    case SDL_SCANCODE_KP_1:
+      return Movement{kScanEnd, 117};
+    case SDL_SCANCODE_KP_9:
+      return Movement{kScanPageUp, 132};
+    case SDL_SCANCODE_KP_3:
+      return Movement{kScanPageDown, 118};
+    case SDL_SCANCODE_KP_0:
+      return Movement{kScanInsert, 0};
+    case SDL_SCANCODE_KP_PERIOD:
+      return Movement{kScanDelete, 0};
+    case SDL_SCANCODE_KP_5:
+      return Movement{0, 0};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -190,23 +213,31 @@ KeyResult KeyTranslator::key_down(const KeyDown& key) {
     return one_key(Keystroke::extended(ctrl && pad->with_ctrl != 0 ? pad->with_ctrl : pad->plain));
   }
   if (const std::optional<Movement> move = cursor_block_key(key.symbol)) {
-    return one_key(Keystroke::extended(ctrl && move->with_ctrl != 0 ? move->with_ctrl : move->plain));
+    return one_key(
+        Keystroke::extended(ctrl && move->with_ctrl != 0 ? move->with_ctrl : move->plain));
   }
 
   if (key.symbol >= SDLK_F1 && key.symbol <= SDLK_F10) {
     const auto index = static_cast<std::uint8_t>(key.symbol - SDLK_F1);
-    const std::uint8_t base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
+    const std::uint8_t base = alt     ? kScanAltF1
+                              : ctrl  ? kScanCtrlF1
+                              : shift ? kScanShiftF1
+                                      : kScanF1;
     return one_key(Keystroke::extended(static_cast<std::uint8_t>(base + index)));
   }
 
   switch (key.symbol) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return one_key(Keystroke::character(ctrl ? kCtrlEnter : kEnter));
-    case SDLK_ESCAPE: return one_key(Keystroke::character(kEscape));
-    case SDLK_BACKSPACE: return one_key(Keystroke::character(ctrl ? kCtrlBackspace : kBackspace));
+    case SDLK_KP_ENTER:
+      return one_key(Keystroke::character(ctrl ? kCtrlEnter : kEnter));
+    case SDLK_ESCAPE:
+      return one_key(Keystroke::character(kEscape));
+    case SDLK_BACKSPACE:
+      return one_key(Keystroke::character(ctrl ? kCtrlBackspace : kBackspace));
     case SDLK_TAB:
       return one_key(shift ? Keystroke::extended(kScanShiftTab) : Keystroke::character(kTab));
-    default: break;
+    default:
+      break;
   }
 
   if (ctrl && !alt) {
@@ -215,10 +246,17 @@ KeyResult KeyTranslator::key_down(const KeyDown& key) {
       return one_key(Keystroke::character(static_cast<std::uint8_t>(*letter + 1)));
     }
     switch (key.symbol) {
-      case SDLK_LEFTBRACKET: swallow_text_ = true; return one_key(Keystroke::character(27));
-      case SDLK_BACKSLASH: swallow_text_ = true; return one_key(Keystroke::character(28));
-      case SDLK_RIGHTBRACKET: swallow_text_ = true; return one_key(Keystroke::character(29));
-      default: break;
+      case SDLK_LEFTBRACKET:
+        swallow_text_ = true;
+        return one_key(Keystroke::character(27));
+      case SDLK_BACKSLASH:
+        swallow_text_ = true;
+        return one_key(Keystroke::character(28));
+      case SDLK_RIGHTBRACKET:
+        swallow_text_ = true;
+        return one_key(Keystroke::character(29));
+      default:
+        break;
     }
   }
 
@@ -229,13 +267,21 @@ KeyResult KeyTranslator::key_down(const KeyDown& key) {
     }
     if (key.symbol >= SDLK_1 && key.symbol <= SDLK_9) {
       swallow_text_ = true;
-      return one_key(Keystroke::extended(static_cast<std::uint8_t>(kScanAlt1 + (key.symbol - SDLK_1))));
+      return one_key(
+          Keystroke::extended(static_cast<std::uint8_t>(kScanAlt1 + (key.symbol - SDLK_1))));
     }
     switch (key.symbol) {
-      case SDLK_0: swallow_text_ = true; return one_key(Keystroke::extended(kScanAlt1 + 9));
-      case SDLK_MINUS: swallow_text_ = true; return one_key(Keystroke::extended(kScanAltMinus));
-      case SDLK_EQUALS: swallow_text_ = true; return one_key(Keystroke::extended(kScanAltEquals));
-      default: break;
+      case SDLK_0:
+        swallow_text_ = true;
+        return one_key(Keystroke::extended(kScanAlt1 + 9));
+      case SDLK_MINUS:
+        swallow_text_ = true;
+        return one_key(Keystroke::extended(kScanAltMinus));
+      case SDLK_EQUALS:
+        swallow_text_ = true;
+        return one_key(Keystroke::extended(kScanAltEquals));
+      default:
+        break;
     }
   }
   // Every other key either types text, which follows as its own event, or

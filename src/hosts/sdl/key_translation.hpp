@@ -26,15 +26,17 @@ struct KeyResult {
   bool break_key = false;                       // Ctrl+Break (or Ctrl+ScrollLock)
   bool toggle_fullscreen = false;               // Alt+Enter, F11
   bool screenshot = false;                      // F12
-  bool empty() const { return keystrokes.empty() && !break_key && !toggle_fullscreen && !screenshot; }
+  bool empty() const {
+    return keystrokes.empty() && !break_key && !toggle_fullscreen && !screenshot;
+  }
 };
 
 // The key-down data the translation needs from an SDL_KeyboardEvent.
 struct KeyDown {
-  SDL_Keycode symbol = SDLK_UNKNOWN;      // the key as the layout names it
+  SDL_Keycode symbol = SDLK_UNKNOWN;             // the key as the layout names it
   SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;  // the key's place on the keyboard
-  Uint16 modifiers = KMOD_NONE;           // SDL_Keymod bits, NumLock included
-  bool repeat = false;                    // a typematic repeat of a held key
+  Uint16 modifiers = KMOD_NONE;                  // SDL_Keymod bits, NumLock included
+  bool repeat = false;                           // a typematic repeat of a held key
 };
 
 class KeyTranslator {

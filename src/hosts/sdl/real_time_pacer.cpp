@@ -5,7 +5,8 @@
 
 namespace hosts::sdl {
 
-RealTimePacer::RealTimePacer(int pace_percent) : pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
+RealTimePacer::RealTimePacer(int pace_percent)
+    : pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
 
 void RealTimePacer::anchor(services::EmulatedNs emulated_ns, RealNs real_ns) {
   anchored_ = true;

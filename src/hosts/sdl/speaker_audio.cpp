@@ -3,10 +3,10 @@
 #include "hosts/sdl/speaker_audio.hpp"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
+
+#include "hosts/sdl/quiet_stderr.hpp"
 
 namespace hosts::sdl {
 
@@ -19,33 +19,10 @@ constexpr int kWantedChunkSamples = 256;
 // Extra room so a tone handed over just before a callback is still on time.
 constexpr std::int64_t kLeadMicroseconds = 2000;
 
-// Keeps standard error quiet while the audio drivers probe for a device:
-// with no sound card, ALSA's library prints a dozen lines of its own before
-// SDL reports the failure, which the caller then says once, in one line.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
-    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null_device >= 0) dup2(null_device, STDERR_FILENO);
-    if (null_device >= 0) close(null_device);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
-
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(int pace_percent)
-    : handover_(kWantedRateHz, pace_percent),
-      synth_(kWantedRateHz) {}
+    : handover_(kWantedRateHz, pace_percent), synth_(kWantedRateHz) {}
 
 std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& why_not) {
   QuietStandardError quiet;
@@ -62,8 +39,9 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& 
   wanted.callback = &SpeakerAudio::fill;
   wanted.userdata = audio.get();
   SDL_AudioSpec obtained{};
-  audio->device_ = SDL_OpenAudioDevice(
-      nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  audio->device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (audio->device_ == 0) {
     why_not = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -106,9 +84,11 @@ std::int64_t SpeakerAudio::on_time_sample_locked() const {
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double since_s =
       static_cast<double>(SDL_GetPerformanceCounter() - last_fill_counter_) / frequency;
-  const auto since_samples = std::min<std::int64_t>(
-      static_cast<std::int64_t>(since_s * sample_rate_hz_), 2 * static_cast<std::int64_t>(chunk_samples_));
-  const std::int64_t lead = static_cast<std::int64_t>(sample_rate_hz_) * kLeadMicroseconds / 1'000'000;
+  const auto since_samples =
+      std::min<std::int64_t>(static_cast<std::int64_t>(since_s * sample_rate_hz_),
+                             2 * static_cast<std::int64_t>(chunk_samples_));
+  const std::int64_t lead =
+      static_cast<std::int64_t>(sample_rate_hz_) * kLeadMicroseconds / 1'000'000;
   return std::max(synth_.position(), last_fill_start_ + since_samples + chunk_samples_ + lead);
 }
 

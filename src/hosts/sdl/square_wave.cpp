@@ -24,8 +24,10 @@ double high_cycles_until(double cycles, double period) {
 }  // namespace
 
 SquareWaveSynth::SquareWaveSynth(int sample_rate_hz)
-    : cycles_per_sample_(static_cast<double>(services::kTimerInputHz) / std::max(1, sample_rate_hz)),
-      softening_(1.0 - std::exp(-2.0 * std::numbers::pi * kSofteningHz / std::max(1, sample_rate_hz))) {}
+    : cycles_per_sample_(static_cast<double>(services::kTimerInputHz) /
+                         std::max(1, sample_rate_hz)),
+      softening_(1.0 -
+                 std::exp(-2.0 * std::numbers::pi * kSofteningHz / std::max(1, sample_rate_hz))) {}
 
 void SquareWaveSynth::schedule(const ScheduledTone& tone) {
   for (ScheduledTone& known : tones_) {
@@ -43,8 +45,8 @@ double SquareWaveSynth::wave_at(const ScheduledTone& tone, std::int64_t sample) 
   // falls inside a sample gives an in-between value rather than a hard step.
   const double from = static_cast<double>(sample - tone.start_sample) * cycles_per_sample_;
   const double period = static_cast<double>(tone.divisor);
-  const double high = high_cycles_until(from + cycles_per_sample_, period) -
-                      high_cycles_until(from, period);
+  const double high =
+      high_cycles_until(from + cycles_per_sample_, period) - high_cycles_until(from, period);
   return 2.0 * high / cycles_per_sample_ - 1.0;
 }
 

@@ -8,7 +8,8 @@
 namespace hosts::sdl {
 
 ToneHandover::ToneHandover(int sample_rate_hz, int pace_percent)
-    : sample_rate_hz_(std::max(1, sample_rate_hz)), pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
+    : sample_rate_hz_(std::max(1, sample_rate_hz)),
+      pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
 
 std::int64_t ToneHandover::samples_for(services::EmulatedNs emulated_ns) const {
   const double samples = static_cast<double>(emulated_ns) * sample_rate_hz_ * 100.0 /
@@ -23,8 +24,7 @@ ScheduledTone ToneHandover::scheduled(const Placed& placed, int divisor) const {
 
 std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& speaker,
                                                    services::EmulatedNs clock_now_ns,
-                                                   StreamPoint now,
-                                                   std::int64_t earliest_sample) {
+                                                   StreamPoint now, std::int64_t earliest_sample) {
   std::vector<ScheduledTone> changes;
   const std::deque<services::ToneSpan>& timeline = speaker.timeline();
   const std::uint64_t first = speaker.first_sequence();
@@ -44,7 +44,8 @@ std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& spea
                   now.sample + samples_for(span.start_ns - now.emulated_ns)};
     if (!placed_.empty() && placed_.back().end_ns == span.start_ns) {
       const Placed& before = placed_.back();
-      const std::int64_t chained = before.start_sample + samples_for(before.end_ns - before.start_ns);
+      const std::int64_t chained =
+          before.start_sample + samples_for(before.end_ns - before.start_ns);
       if (std::llabs(chained - placed.start_sample) <= samples_for(kChainToleranceNs)) {
         placed.start_sample = chained;
       }
@@ -57,7 +58,8 @@ std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& spea
   // last of them, which the next tone may chain on to.
   while (placed_.size() > 1 && placed_.front().end_ns <= clock_now_ns) placed_.pop_front();
   scan_from_ = placed_.empty() ? speaker.end_sequence() : placed_.front().sequence;
-  if (!placed_.empty() && placed_.front().end_ns <= clock_now_ns) scan_from_ = placed_.front().sequence + 1;
+  if (!placed_.empty() && placed_.front().end_ns <= clock_now_ns)
+    scan_from_ = placed_.front().sequence + 1;
   return changes;
 }
 

@@ -115,10 +115,14 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
 bool WindowHost::handle(const SDL_Event& event, const services::Display& display,
                         services::Machine* typing_target) {
   switch (event.type) {
-    case SDL_QUIT: stop_asked_ = true; return false;
+    case SDL_QUIT:
+      stop_asked_ = true;
+      return false;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: stop_asked_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          stop_asked_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -128,7 +132,8 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
           redraw_asked_ = true;
           frame_interval_ns_ = window_.frame_interval_ns();
           break;
-        default: break;
+        default:
+          break;
       }
       return false;
     case SDL_KEYDOWN: {
@@ -147,16 +152,19 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
                !result.screenshot;
       }
       if (result.break_key) typing_target->press_break();
-      for (const services::Keystroke& keystroke : result.keystrokes) typing_target->type_key(keystroke);
+      for (const services::Keystroke& keystroke : result.keystrokes)
+        typing_target->type_key(keystroke);
       return result.break_key || !result.keystrokes.empty();
     }
     case SDL_TEXTINPUT: {
       const KeyResult result = translator_.text_input(event.text.text);
       if (typing_target == nullptr) return false;
-      for (const services::Keystroke& keystroke : result.keystrokes) typing_target->type_key(keystroke);
+      for (const services::Keystroke& keystroke : result.keystrokes)
+        typing_target->type_key(keystroke);
       return !result.keystrokes.empty();
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "game/game.hpp"
 #include "hosts/sdl/game_window.hpp"
+#include "hosts/sdl/quiet_stderr.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_host.hpp"
@@ -31,7 +32,25 @@ struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
 };
 
-void say(const std::string& message) { std::cerr << app::kProgramName << ": " << message << '\n'; }
+void say(const std::string& message) {
+  std::cerr << app::kProgramName << ": " << message << '\n';
+}
+
+// With no display at all SDL falls back to drivers that show nothing; the
+// game must not run on in a window nobody can see, unless one was asked for
+// by name (SDL_VIDEODRIVER), as a test might.
+bool window_is_invisible() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return true;
+  const std::string name(driver);
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+std::string no_window_message(const std::string& reason) {
+  return "cannot open a window (" + reason + "); use --headless SCRIPT to run without a display";
+}
 
 }  // namespace
 
@@ -47,13 +66,21 @@ int run_window(const app::AppOptions& options) {
   SDL_SetHint(SDL_HINT_APP_NAME, app::kTitle);
   // A windowed game should not switch the desktop's compositor off.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    say(std::string("cannot open a window (") + SDL_GetError() +
-        "); use --headless SCRIPT to run without a display");
+  bool video_started = false;
+  {
+    QuietStandardError quiet;
+    video_started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video_started) {
+    say(no_window_message(SDL_GetError()));
     SDL_Quit();
     return kNoWindowStatus;
   }
   SdlSession session;
+  if (window_is_invisible()) {
+    say(no_window_message("no display found"));
+    return kNoWindowStatus;
+  }
 
   WindowSettings settings;
   settings.shape = {options.square_pixels, options.integer_scale};
@@ -62,7 +89,7 @@ int run_window(const app::AppOptions& options) {
   std::string why_not;
   std::unique_ptr<GameWindow> window = GameWindow::open(settings, why_not);
   if (!window) {
-    say("cannot open a window (" + why_not + "); use --headless SCRIPT to run without a display");
+    say(no_window_message(why_not));
     return kNoWindowStatus;
   }
   SDL_StartTextInput();

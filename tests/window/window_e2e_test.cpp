@@ -1,0 +1,469 @@
+// build/zepra played in a real window on a virtual X screen, checked by what
+// a player sees and hears: the window's shape, the title, the first arena's
+// obstacles where they belong and in their colours, keys as the keyboard
+// types them, the crash message, the farewell that stays to be read, the
+// quick ways out, and the crash chirp rising in pitch (SDL's disk audio
+// driver writes the samples to a file).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e_harness.hpp"
+#include "services/font8x8.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using window_e2e::Environment;
+using window_e2e::GameUnderTest;
+using window_e2e::Picture;
+using window_e2e::PictureBox;
+using window_e2e::Rgb;
+using window_e2e::VirtualScreen;
+
+constexpr Rgb kBlack{0x00, 0x00, 0x00};
+constexpr Rgb kCyan{0x55, 0xFF, 0xFF};
+constexpr Rgb kMagenta{0xFF, 0x55, 0xFF};
+constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
+constexpr Rgb kBlue{0x00, 0x00, 0xAA};
+
+// The default window: 960x720, the 4:3 picture filling it.
+constexpr PictureBox kDefaultBox{0, 0, 960, 720};
+
+std::string describe(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
+  return text;
+}
+
+bool tools_missing(std::string& which) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (window_e2e::find_program(tool).empty())
+      which += std::string(which.empty() ? "" : ", ") + tool;
+  }
+  return !which.empty();
+}
+
+#define SKIP_WITHOUT_X_TOOLS()                                                             \
+  do {                                                                                     \
+    std::string missing;                                                                   \
+    if (tools_missing(missing)) {                                                          \
+      GTEST_SKIP() << "needs " << missing                                                  \
+                   << " (Debian packages xvfb, xdotool, imagemagick) to play in a window"; \
+    }                                                                                      \
+  } while (false)
+
+// Whether text row `row` from `column` shows `text` on a screen of `columns`
+// columns: every glyph pixel in `ink`, every other pixel of its cell in `paper`.
+::testing::AssertionResult shows_text(const Picture& picture, const PictureBox& box, int columns,
+                                      int row, int column, std::string_view text, Rgb ink,
+                                      Rgb paper = kBlack) {
+  const int frame_width = columns * 8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
+    const int left = (column - 1 + static_cast<int>(i)) * 8;
+    const int top = (row - 1) * 8;
+    for (int line = 0; line < 8; ++line) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
+        const Rgb seen = window_e2e::frame_pixel(picture, box, frame_width, left + bit, top + line);
+        if (!(seen == (lit ? ink : paper))) {
+          return ::testing::AssertionFailure()
+                 << "row " << row << ": '" << text[i] << "' at column " << column + i << " has "
+                 << describe(seen) << " at glyph pixel (" << bit << ", " << line << "), not "
+                 << describe(lit ? ink : paper);
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Rgb screen_pixel(const Picture& picture, const PictureBox& box, int x, int y) {
+  return window_e2e::frame_pixel(picture, box, 320, x, y);
+}
+
+// Grabs until `check` holds on a grab (the picture changes with the game's
+// pace), and keeps the grab it held on.
+std::optional<Picture> grab_when(GameUnderTest& game, std::chrono::milliseconds limit,
+                                 const std::function<bool(const Picture&)>& check) {
+  std::optional<Picture> seen;
+  const bool held = window_e2e::poll_until(limit, [&] {
+    seen = game.grab();
+    return seen && check(*seen);
+  });
+  return held ? seen : std::nullopt;
+}
+
+std::string title_row() {
+  return "           VOXA ZEPRA CYCLES";
+}
+
+// ---- The window and the title screen ----
+
+struct ShapeCase {
+  const char* name;
+  std::vector<std::string> options;
+  int window_width;
+  int window_height;
+  PictureBox box;
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ShapeCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+const ShapeCase kShapeCases[] = {
+    {"DefaultIsFourThreeAt960x720", {}, 960, 720, kDefaultBox},
+    {"ScaleOne", {"--scale", "1"}, 320, 240, {0, 0, 320, 240}},
+    {"SquarePixels", {"--square-pixels", "--scale", "2"}, 640, 400, {0, 0, 640, 400}},
+    // Three window pixels across and four down for each screen pixel.
+    {"IntegerScale", {"--integer-scale"}, 960, 800, {0, 0, 960, 800}},
+};
+
+class WindowShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(WindowShape, TitleScreenFillsItsPictureBox) {
+  SKIP_WITHOUT_X_TOOLS();
+  const ShapeCase& shape = GetParam();
+  VirtualScreen screen;
+  std::vector<std::string> options = shape.options;
+  options.push_back("--mute");
+  GameUnderTest game(screen, options);
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
+    return p.width == shape.window_width && p.height == shape.window_height &&
+           shows_text(p, shape.box, 40, 2, 1, title_row(), kWhite);
+  });
+  ASSERT_TRUE(picture) << "no " << shape.window_width << "x" << shape.window_height
+                       << " window with the title";
+  EXPECT_TRUE(shows_text(*picture, shape.box, 40, 12, 1, "Do you want Instructions?", kWhite));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WindowShape, ::testing::ValuesIn(kShapeCases),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(WindowKeys, LowerCaseYAsksForTheInstructions) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"y"});
+  const std::optional<Picture> page = grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 1, 1, "        VOXA ZEPRA CYCLES GAME", kWhite);
+  });
+  ASSERT_TRUE(page) << "no instructions page after \"y\"";
+  EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 24, 1, "      PRESS ANY KEY TO CONTINUE", kWhite));
+  EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 2, 1, std::string(40, ' '), kWhite))
+      << "nothing of the title screen remains";
+}
+
+// ---- The first arena and a round of play ----
+
+struct Obstacle {
+  int x1, y1, x2, y2;
+  Rgb colour;
+};
+
+// The first round's obstacles after program start, always the same.
+const Obstacle kFirstArena[] = {
+    {52, 44, 82, 72, kCyan},       {94, 154, 130, 186, kMagenta}, {9, 89, 36, 122, kMagenta},
+    {175, 87, 202, 124, kMagenta}, {238, 51, 277, 87, kMagenta},
+};
+
+bool in_start_corridor(int y) {
+  return y >= 99 && y <= 101;
+}
+
+// Every pixel of the obstacle inside the playing field has its colour, and
+// the field pixels just outside its edges do not.
+::testing::AssertionResult shows_obstacle(const Picture& picture, const Obstacle& obstacle) {
+  const int bottom = std::min(obstacle.y2, 184);  // below is border and frame
+  for (int y = obstacle.y1; y <= bottom; ++y) {
+    if (in_start_corridor(y)) continue;
+    for (int x = obstacle.x1; x <= obstacle.x2; ++x) {
+      if (!(screen_pixel(picture, kDefaultBox, x, y) == obstacle.colour)) {
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is "
+                                             << describe(screen_pixel(picture, kDefaultBox, x, y));
+      }
+    }
+    for (const int outside : {obstacle.x1 - 1, obstacle.x2 + 1}) {
+      if (screen_pixel(picture, kDefaultBox, outside, y) == obstacle.colour) {
+        return ::testing::AssertionFailure() << "(" << outside << ", " << y << ") is coloured too";
+      }
+    }
+  }
+  for (int x = obstacle.x1; x <= obstacle.x2; ++x) {
+    if (screen_pixel(picture, kDefaultBox, x, obstacle.y1 - 1) == obstacle.colour) {
+      return ::testing::AssertionFailure()
+             << "(" << x << ", " << obstacle.y1 - 1 << ") is coloured too";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FirstRound, ArenaShowsItsObstaclesThenPlayEndsInACrash) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--pace", "200"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  const std::optional<Picture> arena = grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  });
+  ASSERT_TRUE(arena) << "no start prompt after \"N\"";
+  for (const Obstacle& obstacle : kFirstArena) {
+    EXPECT_TRUE(shows_obstacle(*arena, obstacle))
+        << "obstacle (" << obstacle.x1 << ", " << obstacle.y1 << ")-(" << obstacle.x2 << ", "
+        << obstacle.y2 << ")";
+  }
+  EXPECT_TRUE(shows_text(*arena, kDefaultBox, 40, 1, 1, "P1: 0 ", kWhite));
+  EXPECT_TRUE(shows_text(*arena, kDefaultBox, 40, 1, 35, "P2: 0 ", kWhite));
+  for (const int x : {1, 100, 200, 318}) {
+    EXPECT_EQ(screen_pixel(*arena, kDefaultBox, x, 12), kWhite) << "top border at x " << x;
+  }
+
+  // Both cycles run straight at each other; player 1's probe is looked at first.
+  game.type_keys({"space"});
+  EXPECT_TRUE(grab_when(game, 15s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+  })) << "no crash message";
+}
+
+TEST(FirstRound, LowerCaseLettersDoNotSteerButDigitsDo) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  // "w" is not "W": player 1 runs on. "8" turns player 2 up into the top border,
+  // long before player 1 reaches the obstacle ahead of it.
+  game.type_keys({"space", "w", "8"});
+  const std::optional<Picture> crash = grab_when(game, 15s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #2 CRASHED!", kWhite);
+  });
+  ASSERT_TRUE(crash) << "player 2 did not crash into the top";
+  int trail_above = 0;
+  for (int y = 20; y <= 90; ++y) {
+    for (int x = 210; x <= 234; ++x)
+      trail_above += screen_pixel(*crash, kDefaultBox, x, y) == kCyan;
+  }
+  EXPECT_GT(trail_above, 3 * 60) << "no trail going up from player 2's start";
+}
+
+// ---- Ways out ----
+
+TEST(Ending, QuitKeyInPlayClosesTheWindowAtOnce) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  game.type_keys({"space", "B"});
+  // No lingering over the cleared screen "B" leaves: well under the two
+  // seconds a farewell stays up.
+  EXPECT_EQ(game.process().wait_for_exit(1500ms), std::optional<int>(0));
+}
+
+TEST(Ending, FarewellStaysUpToBeReadThenTheProgramEnds) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--pace", "1000"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  // Ten rounds: a key for each start prompt until the match is over.
+  const std::optional<Picture> final_score = grab_when(game, 60s, [&](const Picture& p) {
+    if (shows_text(p, kDefaultBox, 40, 1, 1, "THE FINAL SCORE IS: PLAYER 1 -", kGrey)) return true;
+    game.type_keys({"space"});
+    return false;
+  });
+  ASSERT_TRUE(final_score) << "the match did not end";
+  game.type_keys({"N"});
+  // The farewell blinks: caught in its lit half.
+  EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 80, 1, 1, "THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!",
+                      kBlue);
+  })) << "no farewell";
+  EXPECT_TRUE(game.process().running()) << "the farewell went before it could be read";
+  EXPECT_EQ(game.process().wait_for_exit(15s), std::optional<int>(0));
+}
+
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, EndsTheRunAtOnceWithStatusZero) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.process().send_signal(GetParam());
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  EXPECT_EQ(game.process().ended_by_signal(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
+
+TEST(NoDisplay, SaysHowToRunWithoutOneInOneLine) {
+  window_e2e::Process game(
+      {ZEPRA_BINARY},
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(game.wait_for_exit(10s), std::optional<int>(1));
+  const std::string message = game.standard_error();
+  EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+// ---- Sound ----
+
+std::vector<std::int16_t> read_samples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::int16_t> samples;
+  unsigned char pair[2];
+  while (in.read(reinterpret_cast<char*>(pair), 2)) {
+    samples.push_back(static_cast<std::int16_t>(pair[0] | (pair[1] << 8)));
+  }
+  return samples;
+}
+
+constexpr int kDiskRateHz = 48000;  // what the game asks for; the disk driver grants it
+constexpr int kLoud = 1000;
+
+struct Burst {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The first loud stretch that is followed by a tenth of a second of quiet.
+std::optional<Burst> find_burst(const std::vector<std::int16_t>& samples) {
+  const std::size_t quiet_needed = kDiskRateHz / 10;
+  std::optional<std::size_t> begin;
+  std::size_t last_loud = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) < kLoud) {
+      if (begin && i - last_loud >= quiet_needed) return Burst{*begin, last_loud + 1};
+      continue;
+    }
+    if (!begin) begin = i;
+    last_loud = i;
+  }
+  return std::nullopt;
+}
+
+// Frequency from the median time between zero crossings in [from, to): the
+// median is untouched by the few odd intervals where one tone gives way to
+// the next.
+double crossing_frequency_hz(const std::vector<std::int16_t>& samples, std::size_t from,
+                             std::size_t to) {
+  std::vector<double> crossings;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    const double a = samples[i - 1];
+    const double b = samples[i];
+    if ((a < 0) != (b < 0)) crossings.push_back(static_cast<double>(i - 1) + a / (a - b));
+  }
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < crossings.size(); ++i)
+    intervals.push_back(crossings[i] - crossings[i - 1]);
+  if (intervals.empty()) return 0.0;
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  return kDiskRateHz / (2.0 * intervals[intervals.size() / 2]);
+}
+
+std::string temporary_sound_path() {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/zepra-e2e-sound-" +
+         std::to_string(getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+}
+
+TEST(Sound, CrashChirpRisesFromTheFirstTonesPitch) {
+  SKIP_WITHOUT_X_TOOLS();
+  const std::string sound_file = temporary_sound_path();
+  std::remove(sound_file.c_str());
+  VirtualScreen screen;
+  GameUnderTest game(screen, {}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_file}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  game.type_keys({"space"});
+  std::optional<Burst> burst;
+  std::vector<std::int16_t> samples;
+  window_e2e::poll_until(20s, [&] {
+    samples = read_samples(sound_file);
+    burst = find_burst(samples);
+    return burst.has_value();
+  });
+  game.process().send_signal(SIGTERM);
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  std::remove(sound_file.c_str());
+  ASSERT_TRUE(burst) << "no chirp in " << samples.size() << " samples";
+
+  const std::size_t length = burst->end - burst->begin;
+  const double seconds = static_cast<double>(length) / kDiskRateHz;
+  EXPECT_GT(seconds, 0.25) << "151 tones of a few milliseconds each";
+  EXPECT_LT(seconds, 0.6);
+  const double first_hz = crossing_frequency_hz(samples, burst->begin, burst->begin + length / 10);
+  const double last_hz = crossing_frequency_hz(samples, burst->end - length / 10, burst->end);
+  // Divisor 662 sounds 1802.4 Hz; the last tone, divisor 611, 1952.8 Hz.
+  EXPECT_NEAR(first_hz, 1806.0, 30.0);
+  EXPECT_NEAR(last_hz, 1946.0, 30.0);
+  EXPECT_GT(last_hz - first_hz, 100.0) << "the chirp must rise";
+  const int loudest = std::abs(*std::max_element(
+      samples.begin(), samples.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); }));
+  EXPECT_LT(loudest, 16384) << "moderate volume";
+}
+
+TEST(Sound, MuteOpensNoAudioDevice) {
+  SKIP_WITHOUT_X_TOOLS();
+  const std::string sound_file = temporary_sound_path();
+  std::remove(sound_file.c_str());
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"},
+                     {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_file}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  std::ifstream opened(sound_file);
+  EXPECT_FALSE(opened.is_open()) << "the disk driver was opened";
+  EXPECT_EQ(game.process().standard_error(), "");
+}
+
+TEST(Sound, NoAudioDeviceIsSaidOnceAndThePlayGoesOn) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {}, {{"SDL_AUDIODRIVER", "no-such-driver"}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 2, 1, title_row(), kWhite);
+  }));
+  const std::string message = game.process().standard_error();
+  EXPECT_EQ(message.rfind("zepra: no audio device (", 0), 0u) << message;
+  EXPECT_NE(message.find("playing without sound\n"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+}  // namespace
