@@ -2,6 +2,7 @@
 // end-to-end tests.
 #include "e2e_harness.hpp"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -72,7 +74,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
-std::optional<Picture> decode_png(const std::string& bytes) {
+}  // namespace
+
+static std::optional<Picture> decode_png(const std::string& bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (bytes.empty() || png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
@@ -94,7 +98,24 @@ std::optional<Picture> decode_png(const std::string& bytes) {
   return picture;
 }
 
-}  // namespace
+std::optional<Picture> read_png_file(const std::string& path) {
+  return decode_png(read_whole_file(path));
+}
+
+TemporaryFolder::TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                        "/zepra-e2e-folder-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  path_ = buffer.data();
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
 
 std::string find_program(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -109,7 +130,8 @@ std::string find_program(const std::string& program) {
 
 // ---- Process ----
 
-Process::Process(const std::vector<std::string>& argv, const Environment& extra)
+Process::Process(const std::vector<std::string>& argv, const Environment& extra,
+                 const std::string& folder)
     : out_path_(temporary_path("out")), err_path_(temporary_path("err")) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = environment_with(extra);
@@ -122,6 +144,7 @@ Process::Process(const std::vector<std::string>& argv, const Environment& extra)
                                    0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(), O_WRONLY | O_TRUNC,
                                    0);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   const int failed = posix_spawnp(&pid_, arguments[0].c_str(), &actions, nullptr,
                                   argument_pointers.data(), environment_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -247,7 +270,7 @@ bool poll_until(std::chrono::milliseconds limit, const std::function<bool()>& co
 // ---- GameUnderTest ----
 
 GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std::string>& options,
-                             const Environment& extra)
+                             const Environment& extra, const std::string& folder)
     : screen_(screen),
       process_(
           [&] {
@@ -263,7 +286,8 @@ GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std:
             environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
             for (const auto& [name, value] : extra) environment[name] = value;
             return environment;
-          }()) {}
+          }(),
+          folder) {}
 
 Environment GameUnderTest::x_environment() const {
   return {{"DISPLAY", screen_.display()}, {"WAYLAND_DISPLAY", ""}};
@@ -290,10 +314,35 @@ std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit) {
   return window_id_;
 }
 
+void GameUnderTest::resize(int width, int height) {
+  // To the corner first, so the whole window is on the screen and can be grabbed.
+  run_for_output({"xdotool", "windowmove", window_id_, "0", "0"}, x_environment());
+  run_for_output(
+      {"xdotool", "windowsize", window_id_, std::to_string(width), std::to_string(height)},
+      x_environment());
+}
+
 void GameUnderTest::type_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   run_for_output(argv, x_environment());
+}
+
+bool GameUnderTest::ask_to_close() {
+  if (window_id_.empty()) return false;
+  Display* connection = XOpenDisplay(screen_.display().c_str());
+  if (connection == nullptr) return false;
+  const Window window = static_cast<Window>(std::stoul(window_id_));
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(connection, window, False, NoEventMask, &close);
+  XCloseDisplay(connection);
+  return sent != 0;
 }
 
 std::optional<Picture> GameUnderTest::grab() {

@@ -26,8 +26,10 @@ std::string find_program(const std::string& program);
 class Process {
  public:
   // Starts `argv` with the test's environment plus `extra` (an empty value
-  // removes the variable). Throws std::runtime_error if it cannot start.
-  Process(const std::vector<std::string>& argv, const Environment& extra);
+  // removes the variable), in `folder` if one is given. Throws
+  // std::runtime_error if it cannot start.
+  Process(const std::vector<std::string>& argv, const Environment& extra,
+          const std::string& folder = {});
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -96,6 +98,23 @@ struct PictureBox {
 // `frame_width` wide (320, or 640 for 80 columns) and 200 high.
 Rgb frame_pixel(const Picture& picture, const PictureBox& box, int frame_width, int x, int y);
 
+// A PNG file's pixels as RGB; nullopt if it is not a readable PNG.
+std::optional<Picture> read_png_file(const std::string& path);
+
+// A fresh empty folder under the temporary folder; removed with what is in it
+// when the object goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Calls `condition` until it is true or `limit` has passed; true if it held.
 bool poll_until(std::chrono::milliseconds limit, const std::function<bool()>& condition);
 
@@ -103,17 +122,23 @@ bool poll_until(std::chrono::milliseconds limit, const std::function<bool()>& co
 // renderer (no GPU on the test machines) and any further environment.
 class GameUnderTest {
  public:
+  // Runs in `folder` if one is given (where its screenshots go).
   GameUnderTest(const VirtualScreen& screen, const std::vector<std::string>& options,
-                const Environment& extra = {});
+                const Environment& extra = {}, const std::string& folder = {});
 
   Process& process() { return process_; }
   // Waits for the game's window to show (looked up by its title once it has
   // drawn) and returns its X id, or "" after `limit`.
   std::string wait_for_window(std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // Resizes the window as a player dragging its edge would.
+  void resize(int width, int height);
   // Types keys (xdotool key names: "N", "y", "space", "W") into the window.
   void type_keys(const std::vector<std::string>& keys);
   // The window as it looks now; nullopt if it cannot be grabbed (gone).
   std::optional<Picture> grab();
+  // Asks the window to close as a window manager's close button does
+  // (WM_DELETE_WINDOW); false if the request could not be sent.
+  bool ask_to_close();
 
  private:
   Environment x_environment() const;

@@ -160,6 +160,26 @@ INSTANTIATE_TEST_SUITE_P(Options, WindowShape, ::testing::ValuesIn(kShapeCases),
                            return std::string(info.param.name);
                          });
 
+TEST(WindowResize, KeepsTheShapeBetweenBlackBars) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.resize(1280, 720);
+  constexpr PictureBox kCentred{160, 0, 960, 720};
+  const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
+    return p.width == 1280 && p.height == 720 &&
+           shows_text(p, kCentred, 40, 2, 1, title_row(), kWhite);
+  });
+  ASSERT_TRUE(picture) << "the title is not redrawn in the middle of the wider window";
+  for (int y = 0; y < 720; y += 7) {
+    ASSERT_EQ(picture->at(0, y), kBlack) << "left bar, row " << y;
+    ASSERT_EQ(picture->at(159, y), kBlack) << "left bar, row " << y;
+    ASSERT_EQ(picture->at(1120, y), kBlack) << "right bar, row " << y;
+    ASSERT_EQ(picture->at(1279, y), kBlack) << "right bar, row " << y;
+  }
+}
+
 TEST(WindowKeys, LowerCaseYAsksForTheInstructions) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
@@ -173,6 +193,24 @@ TEST(WindowKeys, LowerCaseYAsksForTheInstructions) {
   EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 24, 1, "      PRESS ANY KEY TO CONTINUE", kWhite));
   EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 2, 1, std::string(40, ' '), kWhite))
       << "nothing of the title screen remains";
+}
+
+TEST(WindowKeys, F12SavesTheScreenOnePixelPerScreenPixel) {
+  SKIP_WITHOUT_X_TOOLS();
+  window_e2e::TemporaryFolder folder;
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"}, {}, folder.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"F12"});
+  const std::string shot = folder.path() + "/zepra-screenshot-1.png";
+  std::optional<Picture> picture;
+  window_e2e::poll_until(10s,
+                         [&] { return (picture = window_e2e::read_png_file(shot)).has_value(); });
+  ASSERT_TRUE(picture) << "no " << shot << "; " << game.process().standard_error();
+  EXPECT_EQ(picture->width, 320);
+  EXPECT_EQ(picture->height, 200);
+  EXPECT_TRUE(shows_text(*picture, {0, 0, 320, 200}, 40, 2, 1, title_row(), kWhite));
+  EXPECT_TRUE(game.process().running()) << "the game goes on";
 }
 
 // ---- The first arena and a round of play ----
@@ -309,6 +347,15 @@ TEST(Ending, FarewellStaysUpToBeReadThenTheProgramEnds) {
   })) << "no farewell";
   EXPECT_TRUE(game.process().running()) << "the farewell went before it could be read";
   EXPECT_EQ(game.process().wait_for_exit(15s), std::optional<int>(0));
+}
+
+TEST(Ending, ClosingTheWindowEndsTheRunAtOnceWithStatusZero) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  ASSERT_TRUE(game.ask_to_close());
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
 }
 
 class StopSignal : public ::testing::TestWithParam<int> {};

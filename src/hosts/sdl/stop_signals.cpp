@@ -44,6 +44,11 @@ StopSignals::~StopSignals() {
   pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
+void StopSignals::stop_waking_sdl() {
+  const std::lock_guard<std::mutex> lock(waking_);
+  wake_sdl_ = false;
+}
+
 void StopSignals::watch() {
   const sigset_t set = watched_signals();
   for (;;) {
@@ -54,9 +59,12 @@ void StopSignals::watch() {
       continue;
     }
     requested_.store(true);
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    const std::lock_guard<std::mutex> lock(waking_);
+    if (wake_sdl_) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
   }
 }
 

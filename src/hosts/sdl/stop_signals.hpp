@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace hosts::sdl {
@@ -24,6 +25,9 @@ class StopSignals {
 
   // Whether SIGINT or SIGTERM has arrived.
   bool requested() const { return requested_.load(); }
+  // From now on a signal is only marked, no longer pushed to SDL: called
+  // before SDL shuts its event queue down.
+  void stop_waking_sdl();
 
  private:
   void watch();
@@ -31,6 +35,8 @@ class StopSignals {
   sigset_t previous_mask_{};
   std::atomic<bool> requested_{false};
   std::atomic<bool> closing_{false};
+  std::mutex waking_;  // held while the watcher pushes to SDL
+  bool wake_sdl_ = true;
   std::thread watcher_;
 };
 

@@ -24,12 +24,20 @@ namespace {
 constexpr int kNoWindowStatus = 1;
 constexpr int kUsageStatus = 2;
 
-// SDL_Quit when the run is over, whichever way it leaves.
-struct SdlSession {
-  SdlSession() = default;
+// SDL_Quit when the run is over, whichever way it leaves; the signal
+// watcher lets go of SDL first.
+class SdlSession {
+ public:
+  explicit SdlSession(StopSignals& stop_signals) : stop_signals_(stop_signals) {}
   SdlSession(const SdlSession&) = delete;
   SdlSession& operator=(const SdlSession&) = delete;
-  ~SdlSession() { SDL_Quit(); }
+  ~SdlSession() {
+    stop_signals_.stop_waking_sdl();
+    SDL_Quit();
+  }
+
+ private:
+  StopSignals& stop_signals_;
 };
 
 void say(const std::string& message) {
@@ -71,12 +79,11 @@ int run_window(const app::AppOptions& options) {
     QuietStandardError quiet;
     video_started = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
+  SdlSession session(stop_signals);
   if (!video_started) {
     say(no_window_message(SDL_GetError()));
-    SDL_Quit();
     return kNoWindowStatus;
   }
-  SdlSession session;
   if (window_is_invisible()) {
     say(no_window_message("no display found"));
     return kNoWindowStatus;
