@@ -122,6 +122,26 @@ TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
   }
 }
 
+TEST(HeadlessHost, EndStopsTheRunAtOnceWhereItStandsWithStatusZero) {
+  const auto script = parse_script("key N\nwait 2\nend\nkey D", "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  EXPECT_EQ(machine.poll_key(), "N");
+  machine.idle_pause(10);  // the first moment after poll 1: one more to go
+  EXPECT_EQ(machine.poll_key(), "");
+  try {
+    machine.idle_pause(10);
+    FAIL() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.reason, ProgramEnd::Reason::HostStopped);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_TRUE(end.message.empty());
+  }
+  EXPECT_EQ(machine.keys_waiting(), 0u) << "nothing after the end is typed";
+  EXPECT_EQ(host.commands_done(), 3u);
+}
+
 TEST(HeadlessHost, AWaitForAKeyStillTakesTheKeysTypedAtItsLastRest) {
   // The script runs out while typing at a rest: the key must still be read.
   const auto script = parse_script("idle\nkey Y", "t");

@@ -103,10 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodLine{"wait 40 polls", wait(40)},
                     GoodLine{"wait 233 moments", wait_moments(233)},
                     GoodLine{"idle", of_kind(Kind::Idle)},
+                    GoodLine{"end", of_kind(Kind::End)},
+                    GoodLine{"end  # where the window was closed", of_kind(Kind::End)},
                     GoodLine{"shot arena.png", file(Kind::Shot, "arena.png")},
                     GoodLine{"shot out/a#b.png", file(Kind::Shot, "out/a#b.png")},
                     GoodLine{"dump end.json #after the farewell", file(Kind::Dump, "end.json")},
-                    GoodLine{"idle\r", of_kind(Kind::Idle)}));
+                    GoodLine{"idle\r", of_kind(Kind::Idle)},
+                    GoodLine{"shot a\r \r", file(Kind::Shot, "a")}));
 
 struct BadLine {
   const char* text;
@@ -136,8 +139,9 @@ TEST_P(BadLineTest, StopsAtTheFirstBadLineNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, BadLineTest,
     testing::Values(
-        BadLine{"jump 3", 1, "unknown command 'jump' (commands: key, wait, idle, shot, dump)"},
-        BadLine{"Key D", 1, "unknown command 'Key' (commands: key, wait, idle, shot, dump)"},
+        BadLine{"jump 3", 1,
+                "unknown command 'jump' (commands: key, wait, idle, shot, dump, end)"},
+        BadLine{"Key D", 1, "unknown command 'Key' (commands: key, wait, idle, shot, dump, end)"},
         BadLine{"key", 1, "key needs a key to type, e.g. 'key D' or 'key Enter'"},
         BadLine{"key # no key given", 1, "unexpected 'no' after the key"},
         BadLine{"key D E", 1, "unexpected 'E' after the key"},
@@ -161,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "'wait 5 moments')"},
         BadLine{"wait x moments", 1, "wait needs a whole number of moments (0 or more), not 'x'"},
         BadLine{"idle now", 1, "idle takes nothing, not 'now'"},
+        BadLine{"end 3", 1, "end takes nothing, not '3'"},
         BadLine{"shot", 1, "shot needs a file name"},
         BadLine{"dump # where?", 1, "dump needs a file name"},
         BadLine{"shot my shot.png", 1,
@@ -233,12 +238,13 @@ TEST(FormatCommand, WritesLinesThatParseBackToTheSameCommands) {
                                                wait_moments(5),
                                                of_kind(Kind::Idle),
                                                file(Kind::Shot, "a.png"),
-                                               file(Kind::Dump, "b.json")};
+                                               file(Kind::Dump, "b.json"),
+                                               of_kind(Kind::End)};
   std::string text;
   for (const ScriptCommand& command : commands) text += format_command(command) + "\n";
   EXPECT_EQ(text,
             "key W\nkey #\nkey Left\nkey Break\nwait 17\nwait 5 moments\nidle\nshot a.png\ndump "
-            "b.json\n");
+            "b.json\nend\n");
   const auto script = parse_script(text, "t");
   ASSERT_EQ(script.commands.size(), commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {

@@ -1,6 +1,8 @@
-// Where screenshots, dumps and recordings go. Files are written whole or not
-// at all: the bytes go to a temporary file beside the target, which is then
-// renamed over it, so a crash or a full disk never leaves half a PNG behind.
+// Where screenshots, dumps and recordings go. Script outputs are written
+// whole or not at all: the bytes go to a temporary file beside the target,
+// which is then renamed over it, so a crash or a full disk never leaves half
+// a PNG behind. A player's screenshots go to new files that never replace
+// an old one.
 // Tests hand the hosts an in-memory sink instead and never touch the disk.
 #pragma once
 
@@ -21,6 +23,14 @@ class OutputError : public std::runtime_error {
 // then rename). Throws OutputError; on failure the target is left as it was
 // and the temporary file is removed.
 void write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Writes `bytes` to a new file in `folder`: STEM.EXTENSION, or STEM-2,
+// STEM-3 and so on before the extension, whichever is the first name not
+// taken. Never replaces a file: each name is claimed with O_EXCL, so two
+// programs saving at once never share one. Returns the path written.
+// Throws OutputError (and removes what it began) when it cannot.
+std::string write_new_file(const std::string& folder, const std::string& stem,
+                           const std::string& extension, std::string_view bytes);
 
 class OutputSink {
  public:

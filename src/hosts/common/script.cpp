@@ -57,13 +57,17 @@ std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint
   return value;
 }
 
+// Any white space separates words, a stray carriage return included, so no
+// word (a file name above all) can carry one.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    while (at < line.size() && is_blank(line[at])) ++at;
     const std::size_t start = at;
-    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+    while (at < line.size() && !is_blank(line[at])) ++at;
     if (at > start) words.push_back(line.substr(start, at - start));
   }
   return words;
@@ -165,7 +169,12 @@ LineResult parse_line(std::vector<std::string_view> words) {
   }
   if (command == "shot") return parse_file_command(words, ScriptCommand::Kind::Shot);
   if (command == "dump") return parse_file_command(words, ScriptCommand::Kind::Dump);
-  return {{}, "unknown command " + quoted(command) + " (commands: key, wait, idle, shot, dump)"};
+  if (command == "end") {
+    if (words.size() > 1) return {{}, "end takes nothing, not " + quoted(words[1])};
+    return {command_of(ScriptCommand::Kind::End), {}};
+  }
+  return {{},
+          "unknown command " + quoted(command) + " (commands: key, wait, idle, shot, dump, end)"};
 }
 
 }  // namespace
@@ -249,6 +258,8 @@ std::string format_command(const ScriptCommand& command) {
       return "shot " + command.file;
     case ScriptCommand::Kind::Dump:
       return "dump " + command.file;
+    case ScriptCommand::Kind::End:
+      return "end";
   }
   return {};
 }

@@ -27,6 +27,7 @@ struct ScriptCommand {
     Idle,         // go on when the game next waits for a key with nothing typed
     Shot,         // write the screen as a PNG to `file`
     Dump,         // write the display state as JSON to `file`
+    End,          // stop the run here, at once, with status 0
   };
   Kind kind = Kind::Idle;
   services::Keystroke keystroke{};
@@ -69,7 +70,7 @@ std::optional<services::Keystroke> keystroke_from_spelling(std::string_view spel
 std::string spelling_of(services::Keystroke keystroke);
 
 // One command as a script line, without comment or line end ("key D",
-// "wait 12", "wait 3 moments", "key Break", "shot arena.png").
+// "wait 12", "wait 3 moments", "key Break", "shot arena.png", "end").
 std::string format_command(const ScriptCommand& command);
 
 }  // namespace hosts::common

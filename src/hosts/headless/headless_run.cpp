@@ -3,9 +3,6 @@
 // the game, writes the final dump and turns the end into an exit status.
 #include "hosts/headless/headless_run.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "hosts/common/display_dump.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/common/script_file.hpp"
 #include "hosts/headless/headless_session.hpp"
 
 namespace hosts::headless {
@@ -23,59 +21,18 @@ namespace hosts::headless {
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr const char* kStdinName = "<stdin>";
 
 void complain(const std::string& message) {
   std::cerr << app::kProgramName << ": " << message << '\n';
 }
 
-// The whole of a file descriptor's contents, or the errno that stopped it.
-std::optional<std::string> read_all(int fd, int& error_number) {
-  std::string text;
-  char buffer[1 << 14];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) return text;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      error_number = errno;
-      return std::nullopt;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-}
-
-std::optional<std::string> read_script_text(const std::string& path) {
-  int error_number = 0;
-  if (path == "-") {
-    auto text = read_all(STDIN_FILENO, error_number);
-    if (!text)
-      complain("cannot read the script from standard input: " +
-               std::string(std::strerror(error_number)));
-    return text;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    complain("cannot read script " + path + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  auto text = read_all(fd, error_number);
-  ::close(fd);
-  if (!text) complain("cannot read script " + path + ": " + std::strerror(error_number));
-  return text;
-}
-
 }  // namespace
 
 int run_headless(const app::AppOptions& options) {
-  const std::string& path = *options.headless_script;
-  const std::optional<std::string> text = read_script_text(path);
-  if (!text) return kUsageError;
-
   common::Script script;
   try {
-    script = common::parse_script(*text, path == "-" ? kStdinName : path);
-  } catch (const common::ScriptError& error) {
+    script = common::load_script_file(*options.headless_script);
+  } catch (const common::ScriptLoadError& error) {
     std::cerr << error.what() << '\n';
     return kUsageError;
   }

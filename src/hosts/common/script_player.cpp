@@ -1,0 +1,80 @@
+// The script player: the timing rules of the script language in one place.
+#include "hosts/common/script_player.hpp"
+
+#include <string>
+
+#include "hosts/common/display_dump.hpp"
+#include "hosts/common/png_writer.hpp"
+
+namespace hosts::common {
+
+HostMoment HostMoment::at_pace(const services::Machine& machine, services::PacePoint point) {
+  const std::uint64_t polls = machine.polls();
+  const bool poll_under_way = point == services::PacePoint::KeyPoll && polls > 0;
+  return {machine.moments(), poll_under_way ? polls - 1 : polls, false};
+}
+
+HostMoment HostMoment::at_rest(const services::Machine& machine) {
+  return {machine.moments(), machine.polls(), true};
+}
+
+ScriptPlayer::ScriptPlayer(const Script& script, OutputSink& outputs)
+    : script_(script), outputs_(outputs) {}
+
+void ScriptPlayer::play(services::Machine& machine, const HostMoment& now) {
+  // One empty poll answers one idle: `idle` twice waits for two rests.
+  bool rest_unanswered = now.resting;
+  while (next_ < script_.commands.size()) {
+    const ScriptCommand& command = script_.commands[next_];
+    switch (command.kind) {
+      case ScriptCommand::Kind::Key:
+        // A full type-ahead drops the key, as the PC's did.
+        machine.type_key(command.keystroke);
+        break;
+      case ScriptCommand::Kind::Break:
+        machine.press_break();
+        break;
+      case ScriptCommand::Kind::Wait:
+        if (!wait_until_polls_) wait_until_polls_ = now.polls_done + command.polls;
+        if (now.polls_done < *wait_until_polls_) return;
+        wait_until_polls_.reset();
+        break;
+      case ScriptCommand::Kind::WaitMoments:
+        // The moment now is counted already, at a pace point and at a rest
+        // alike (a rest follows its poll's moment), so N moments on is N
+        // pace points later.
+        if (!wait_until_moment_) wait_until_moment_ = now.moment + command.moments;
+        if (now.moment < *wait_until_moment_) return;
+        wait_until_moment_.reset();
+        break;
+      case ScriptCommand::Kind::Idle:
+        if (!rest_unanswered) return;
+        rest_unanswered = false;
+        break;
+      case ScriptCommand::Kind::Shot:
+      case ScriptCommand::Kind::Dump:
+        write_output(command, machine);
+        break;
+      case ScriptCommand::Kind::End:
+        // Counted as run, so a host asked again finds the script finished.
+        ++next_;
+        throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+    }
+    ++next_;
+  }
+}
+
+void ScriptPlayer::write_output(const ScriptCommand& command, const services::Machine& machine) {
+  try {
+    const std::string bytes = command.kind == ScriptCommand::Kind::Shot
+                                  ? screen_png(machine.display())
+                                  : display_dump_json(machine.display());
+    outputs_.write(command.file, bytes);
+  } catch (const std::runtime_error& error) {
+    throw services::ProgramEnd{
+        services::ProgramEnd::Reason::HostStopped, kOutputFailureStatus,
+        script_.name + ":" + std::to_string(command.line) + ": " + error.what()};
+  }
+}
+
+}  // namespace hosts::common

@@ -1,0 +1,79 @@
+// Plays a key script into the machine: the one reading of the script
+// language that the headless host and the window's --replay share, so a
+// script means the same thing in both. The host tells the player where the
+// machine stands each time the machine calls it; the player runs the
+// commands from where it stopped until one that has to wait:
+//
+//   key K / key Break  type the keystroke (or press break) at once
+//   wait N             go on once N more key polls have looked at the keyboard
+//   wait N moments     go on at the N-th moment (pace point) from now
+//   idle               go on when the game next waits for a key and finds none
+//   shot F / dump F    write the screen (PNG) or display state (JSON) now
+//   end                stop the run here (ProgramEnd, HostStopped, status 0)
+//
+// A shot or dump that cannot be written stops the run with status 2 and a
+// message naming the script line.
+//
+// Knows the machine only through its public state and the keys it types;
+// writes files only through the OutputSink it is given; never sleeps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/script.hpp"
+#include "services/host.hpp"
+#include "services/machine.hpp"
+
+namespace hosts::common {
+
+// Exit status of a run stopped because an output could not be written.
+inline constexpr int kOutputFailureStatus = 2;
+
+// Where the machine stands when it calls its host: all a script command can
+// wait for. Every call of the host is one of these; two calls with the same
+// fields are the same call.
+struct HostMoment {
+  std::uint64_t moment = 0;      // machine.moments(): pace points so far
+  std::uint64_t polls_done = 0;  // key polls that have already looked at the keyboard
+  bool resting = false;          // in a wait for a key, just after a poll that found nothing
+
+  // At a pace point. At a KeyPoll point the poll is counted already but has
+  // not looked yet: keys typed now are the ones it will see.
+  static HostMoment at_pace(const services::Machine& machine, services::PacePoint point);
+  // Between two polls of a wait for a key (Host::wait_for_input). It belongs
+  // to the moment of the poll before it.
+  static HostMoment at_rest(const services::Machine& machine);
+  bool operator==(const HostMoment&) const = default;
+};
+
+class ScriptPlayer {
+ public:
+  // Both must outlive the player.
+  ScriptPlayer(const Script& script, OutputSink& outputs);
+
+  // Runs the commands that are due at `now`, in order, until one has to wait
+  // or the script has run out. Throws services::ProgramEnd at `end` and when
+  // an output cannot be written.
+  void play(services::Machine& machine, const HostMoment& now);
+
+  // Every command has run.
+  bool finished() const { return next_ >= script_.commands.size(); }
+  // How many of the commands have run (a wait or idle counts once passed).
+  std::size_t commands_done() const { return next_; }
+
+ private:
+  void write_output(const ScriptCommand& command, const services::Machine& machine);
+
+  const Script& script_;
+  OutputSink& outputs_;
+  std::size_t next_ = 0;
+  // While a `wait` is being served: the poll count at which it is over.
+  std::optional<std::uint64_t> wait_until_polls_;
+  // While a `wait N moments` is being served: the moment at which it is over.
+  std::optional<std::uint64_t> wait_until_moment_;
+};
+
+}  // namespace hosts::common
