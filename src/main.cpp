@@ -22,7 +22,8 @@ const char* const kKeysHelp =
     "  Player 2: 8 up, 2 down, 4 left, 6 right, 7 slower, 9 faster\n"
     "            (top-row digits or the keypad with NumLock on)\n"
     "  R  new match      B  quit at once      Ctrl+Break  break\n"
-    "Window: Alt+Enter or F11 fullscreen, F12 screenshot, close to quit.\n";
+    "Window: Alt+Enter or F11 fullscreen, F12 screenshot (into the pictures folder),\n"
+    "        close to quit; Esc ends a replay.\n";
 
 void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--headless", options.headless_script,
@@ -45,9 +46,11 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "Speed of the whole game in percent of normal (default 100)")
       ->check(CLI::Range(1, 10000))
       ->type_name("PERCENT");
-  cli.add_option("--record", options.record_file, "Record the match played in the window to FILE")
+  cli.add_option("--record", options.record_file,
+                 "Record the match played in the window to FILE, as a key script")
       ->type_name("FILE");
-  cli.add_option("--replay", options.replay_file, "Play back a recorded script FILE in the window")
+  cli.add_option("--replay", options.replay_file,
+                 "Play a recorded (or hand-written) key script FILE back in the window")
       ->type_name("FILE");
 }
 
@@ -73,7 +76,9 @@ int main(int argc, char** argv) {
 
   if (options.headless_script) {
     if (options.replay_file || options.record_file) {
-      std::cerr << app::kProgramName << ": --record and --replay need the window, not --headless\n";
+      std::cerr << app::kProgramName
+                << ": --record and --replay need the window; --headless FILE runs a recording "
+                   "without one\n";
       return kUsageError;
     }
     return hosts::headless::run_headless(options);

@@ -99,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--headless run.txt --trace t.jsonl --final-dump end.json",
                 "run.txt:4: unknown key 'Foo'\n", true},
         Refusal{"UnwritableTrace", "key N\n", "--headless run.txt --trace no/such/t.jsonl",
-                "zepra: cannot write trace no/such/t.jsonl: No such file or directory\n", true}),
+                "zepra: cannot write trace no/such/t.jsonl: No such file or directory\n", true},
+        // A recording is made in the window; it is played without one as it stands.
+        Refusal{"RecordingHeadless", "key N\n", "--headless run.txt --record r.txt",
+                "zepra: --record and --replay need the window; --headless FILE runs a recording "
+                "without one\n",
+                true}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(Cli, AScriptFromStandardInputRunsAndLeavesItsOutputs) {

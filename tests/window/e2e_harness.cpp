@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,7 +271,7 @@ bool poll_until(std::chrono::milliseconds limit, const std::function<bool()>& co
 // ---- GameUnderTest ----
 
 GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std::string>& options,
-                             const Environment& extra, const std::string& folder)
+                             const Environment& extra, const std::string& folder, Locks locks)
     : screen_(screen),
       process_(
           [&] {
@@ -287,7 +288,8 @@ GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std:
             for (const auto& [name, value] : extra) environment[name] = value;
             return environment;
           }(),
-          folder) {}
+          folder),
+      locks_(locks) {}
 
 Environment GameUnderTest::x_environment() const {
   return {{"DISPLAY", screen_.display()}, {"WAYLAND_DISPLAY", ""}};
@@ -298,8 +300,9 @@ std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit) {
   // window that is still being set up is never the one the test latches on.
   poll_until(limit, [&] {
     if (!process_.running()) return true;
+    // The title may say more after the name (a lock-key warning, a replay).
     const std::string found = run_for_output(
-        {"xdotool", "search", "--onlyvisible", "--name", "^VOXA ZEPRA CYCLES$"}, x_environment());
+        {"xdotool", "search", "--onlyvisible", "--name", "^VOXA ZEPRA CYCLES"}, x_environment());
     if (found.empty()) return false;
     window_id_ = found.substr(0, found.find('\n'));
     const std::optional<Picture> picture = grab();
@@ -310,8 +313,22 @@ std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit) {
     return false;
   });
   if (!process_.running()) window_id_.clear();
-  if (!window_id_.empty()) run_for_output({"xdotool", "windowfocus", window_id_}, x_environment());
+  if (window_id_.empty()) return window_id_;
+  run_for_output({"xdotool", "windowfocus", window_id_}, x_environment());
+  if (locks_ == Locks::TurnedOn) {
+    press_keys({"Caps_Lock", "Num_Lock"});
+    caps_lock_on_ = true;
+    // The warning goes once the game has seen both keys.
+    poll_until(limit, [&] { return title().find("Lock") == std::string::npos; });
+  }
   return window_id_;
+}
+
+std::string GameUnderTest::title() {
+  if (window_id_.empty()) return {};
+  std::string name = run_for_output({"xdotool", "getwindowname", window_id_}, x_environment());
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
 }
 
 void GameUnderTest::resize(int width, int height) {
@@ -323,6 +340,19 @@ void GameUnderTest::resize(int width, int height) {
 }
 
 void GameUnderTest::type_keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> names;
+  for (std::string key : keys) {
+    const bool letter = key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]));
+    if (letter && caps_lock_on_) {
+      const unsigned char c = static_cast<unsigned char>(key[0]);
+      key[0] = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+    }
+    names.push_back(key);
+  }
+  press_keys(names);
+}
+
+void GameUnderTest::press_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   run_for_output(argv, x_environment());

@@ -118,22 +118,40 @@ class TemporaryFolder {
 // Calls `condition` until it is true or `limit` has passed; true if it held.
 bool poll_until(std::chrono::milliseconds limit, const std::function<bool()>& condition);
 
+// How the lock keys stand when the test begins to play.
+enum class Locks {
+  TurnedOn,     // CapsLock and NumLock on, as the game asks its players
+  AsTheyStart,  // both off, as a fresh X server has them
+};
+
 // The game under test: build/zepra on a virtual screen, with the software
 // renderer (no GPU on the test machines) and any further environment.
 class GameUnderTest {
  public:
-  // Runs in `folder` if one is given (where its screenshots go).
+  // Runs in `folder` if one is given (where its outputs go).
   GameUnderTest(const VirtualScreen& screen, const std::vector<std::string>& options,
-                const Environment& extra = {}, const std::string& folder = {});
+                const Environment& extra = {}, const std::string& folder = {},
+                Locks locks = Locks::TurnedOn);
 
   Process& process() { return process_; }
   // Waits for the game's window to show (looked up by its title once it has
-  // drawn) and returns its X id, or "" after `limit`.
+  // drawn), turns the lock keys on if the test asked for that (and waits
+  // until the window no longer warns about them), and returns the window's
+  // X id, or "" after `limit`.
   std::string wait_for_window(std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // The window's title now ("" when it cannot be read).
+  std::string title();
   // Resizes the window as a player dragging its edge would.
   void resize(int width, int height);
-  // Types keys (xdotool key names: "N", "y", "space", "W") into the window.
+  // Types keys into the window: xdotool key names ("space", "Escape",
+  // "ctrl+Pause"), and single letters for the character they should give:
+  // "N" types N and "w" types w, whatever CapsLock does to the letter keys.
+  // (xdotool presses Shift for "N", which CapsLock turns back into n.) Keys
+  // of the numeric keypad are not for this: xdotool toggles NumLock to type
+  // them.
   void type_keys(const std::vector<std::string>& keys);
+  // Presses keys by their xdotool names as they stand ("Caps_Lock").
+  void press_keys(const std::vector<std::string>& keys);
   // The window as it looks now; nullopt if it cannot be grabbed (gone).
   std::optional<Picture> grab();
   // Asks the window to close as a window manager's close button does
@@ -145,6 +163,8 @@ class GameUnderTest {
 
   const VirtualScreen& screen_;
   Process process_;
+  Locks locks_;
+  bool caps_lock_on_ = false;
   std::string window_id_;
 };
 

@@ -82,6 +82,75 @@ TEST(PixelFootprints, VerticalIsTheWholeNumberNearestSixFifths) {
   }
 }
 
+// ---- The window's note below the picture ----
+
+struct LayoutCase {
+  const char* name;
+  int output_width;
+  int output_height;
+  ViewShape shape;
+  int note_columns;
+  hosts::sdl::ViewLayout layout;
+};
+
+void PrintTo(const LayoutCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"NoNoteLeavesThePictureAlone", 960, 720, kMonitor, 0, {{0, 0, 960, 720}, {}, 0}},
+    // The picture shrinks to leave a 36-pixel strip, glyph pixels 3x3.
+    {"DefaultWindowMakesRoom", 960, 720, kMonitor, 37, {{24, 0, 912, 684}, {36, 690, 888, 24}, 3}},
+    // 45 glyphs of 24 pixels would not fit across: 16-pixel glyphs instead.
+    {"LongNoteTakesSmallerGlyphs",
+     960,
+     720,
+     kMonitor,
+     45,
+     {{16, 0, 928, 696}, {120, 700, 720, 16}, 2}},
+    // The bar below the picture is tall enough: the picture stays as it is.
+    {"TallWindowUsesTheBarBelow",
+     960,
+     1000,
+     kMonitor,
+     37,
+     {{0, 140, 960, 720}, {36, 970, 888, 24}, 3}},
+    {"FullscreenWithSideBars",
+     1920,
+     1080,
+     kMonitor,
+     37,
+     {{264, 0, 1392, 1044}, {516, 1050, 888, 24}, 3}},
+    {"SmallestScale", 320, 240, kMonitor, 37, {{8, 0, 304, 228}, {12, 230, 296, 8}, 1}},
+    // 3x4 window pixels a screen pixel no longer fit above the strip: 2x2 do.
+    {"WholePixelsStepDown",
+     960,
+     800,
+     kMonitorWhole,
+     37,
+     {{160, 182, 640, 400}, {36, 770, 888, 24}, 3}},
+    {"TooLowForANote", 320, 20, kMonitor, 37, {{146, 0, 27, 20}, {}, 0}},
+};
+
+class NoteLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(NoteLayout, PutsTheNoteBelowThePictureNeverOnIt) {
+  const LayoutCase& c = GetParam();
+  const hosts::sdl::ViewLayout layout =
+      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note_columns);
+  EXPECT_EQ(layout.picture, c.layout.picture);
+  EXPECT_EQ(layout.note, c.layout.note);
+  EXPECT_EQ(layout.note_scale, c.layout.note_scale);
+  if (layout.note.width > 0) {
+    EXPECT_GE(layout.note.y, layout.picture.y + layout.picture.height) << "the note covers it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NoteLayout, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 struct SizeCase {
   int scale;
   ViewShape shape;

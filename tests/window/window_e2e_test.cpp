@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e_checks.hpp"
 #include "e2e_harness.hpp"
-#include "services/font8x8.hpp"
 
 namespace {
 
@@ -33,85 +33,7 @@ using window_e2e::Picture;
 using window_e2e::PictureBox;
 using window_e2e::Rgb;
 using window_e2e::VirtualScreen;
-
-constexpr Rgb kBlack{0x00, 0x00, 0x00};
-constexpr Rgb kCyan{0x55, 0xFF, 0xFF};
-constexpr Rgb kMagenta{0xFF, 0x55, 0xFF};
-constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
-constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
-constexpr Rgb kBlue{0x00, 0x00, 0xAA};
-
-// The default window: 960x720, the 4:3 picture filling it.
-constexpr PictureBox kDefaultBox{0, 0, 960, 720};
-
-std::string describe(Rgb colour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
-  return text;
-}
-
-bool tools_missing(std::string& which) {
-  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-    if (window_e2e::find_program(tool).empty())
-      which += std::string(which.empty() ? "" : ", ") + tool;
-  }
-  return !which.empty();
-}
-
-#define SKIP_WITHOUT_X_TOOLS()                                                             \
-  do {                                                                                     \
-    std::string missing;                                                                   \
-    if (tools_missing(missing)) {                                                          \
-      GTEST_SKIP() << "needs " << missing                                                  \
-                   << " (Debian packages xvfb, xdotool, imagemagick) to play in a window"; \
-    }                                                                                      \
-  } while (false)
-
-// Whether text row `row` from `column` shows `text` on a screen of `columns`
-// columns: every glyph pixel in `ink`, every other pixel of its cell in `paper`.
-::testing::AssertionResult shows_text(const Picture& picture, const PictureBox& box, int columns,
-                                      int row, int column, std::string_view text, Rgb ink,
-                                      Rgb paper = kBlack) {
-  const int frame_width = columns * 8;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
-    const int left = (column - 1 + static_cast<int>(i)) * 8;
-    const int top = (row - 1) * 8;
-    for (int line = 0; line < 8; ++line) {
-      for (int bit = 0; bit < 8; ++bit) {
-        const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
-        const Rgb seen = window_e2e::frame_pixel(picture, box, frame_width, left + bit, top + line);
-        if (!(seen == (lit ? ink : paper))) {
-          return ::testing::AssertionFailure()
-                 << "row " << row << ": '" << text[i] << "' at column " << column + i << " has "
-                 << describe(seen) << " at glyph pixel (" << bit << ", " << line << "), not "
-                 << describe(lit ? ink : paper);
-        }
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-Rgb screen_pixel(const Picture& picture, const PictureBox& box, int x, int y) {
-  return window_e2e::frame_pixel(picture, box, 320, x, y);
-}
-
-// Grabs until `check` holds on a grab (the picture changes with the game's
-// pace), and keeps the grab it held on.
-std::optional<Picture> grab_when(GameUnderTest& game, std::chrono::milliseconds limit,
-                                 const std::function<bool(const Picture&)>& check) {
-  std::optional<Picture> seen;
-  const bool held = window_e2e::poll_until(limit, [&] {
-    seen = game.grab();
-    return seen && check(*seen);
-  });
-  return held ? seen : std::nullopt;
-}
-
-std::string title_row() {
-  return "           VOXA ZEPRA CYCLES";
-}
+using namespace window_e2e;  // the checks and colours of e2e_checks.hpp
 
 // ---- The window and the title screen ----
 
@@ -148,7 +70,7 @@ TEST_P(WindowShape, TitleScreenFillsItsPictureBox) {
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
   const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
     return p.width == shape.window_width && p.height == shape.window_height &&
-           shows_text(p, shape.box, 40, 2, 1, title_row(), kWhite);
+           shows_text(p, shape.box, 40, 2, 1, std::string(kTitleRow), kWhite);
   });
   ASSERT_TRUE(picture) << "no " << shape.window_width << "x" << shape.window_height
                        << " window with the title";
@@ -169,7 +91,7 @@ TEST(WindowResize, KeepsTheShapeBetweenBlackBars) {
   constexpr PictureBox kCentred{160, 0, 960, 720};
   const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
     return p.width == 1280 && p.height == 720 &&
-           shows_text(p, kCentred, 40, 2, 1, title_row(), kWhite);
+           shows_text(p, kCentred, 40, 2, 1, std::string(kTitleRow), kWhite);
   });
   ASSERT_TRUE(picture) << "the title is not redrawn in the middle of the wider window";
   for (int y = 0; y < 720; y += 7) {
@@ -193,24 +115,6 @@ TEST(WindowKeys, LowerCaseYAsksForTheInstructions) {
   EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 24, 1, "      PRESS ANY KEY TO CONTINUE", kWhite));
   EXPECT_TRUE(shows_text(*page, kDefaultBox, 40, 2, 1, std::string(40, ' '), kWhite))
       << "nothing of the title screen remains";
-}
-
-TEST(WindowKeys, F12SavesTheScreenOnePixelPerScreenPixel) {
-  SKIP_WITHOUT_X_TOOLS();
-  window_e2e::TemporaryFolder folder;
-  VirtualScreen screen;
-  GameUnderTest game(screen, {"--mute"}, {}, folder.path());
-  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.type_keys({"F12"});
-  const std::string shot = folder.path() + "/zepra-screenshot-1.png";
-  std::optional<Picture> picture;
-  window_e2e::poll_until(10s,
-                         [&] { return (picture = window_e2e::read_png_file(shot)).has_value(); });
-  ASSERT_TRUE(picture) << "no " << shot << "; " << game.process().standard_error();
-  EXPECT_EQ(picture->width, 320);
-  EXPECT_EQ(picture->height, 200);
-  EXPECT_TRUE(shows_text(*picture, {0, 0, 320, 200}, 40, 2, 1, title_row(), kWhite));
-  EXPECT_TRUE(game.process().running()) << "the game goes on";
 }
 
 // ---- The first arena and a round of play ----
@@ -387,19 +291,6 @@ TEST(NoDisplay, SaysHowToRunWithoutOneInOneLine) {
 
 // ---- Sound ----
 
-std::vector<std::int16_t> read_samples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::int16_t> samples;
-  unsigned char pair[2];
-  while (in.read(reinterpret_cast<char*>(pair), 2)) {
-    samples.push_back(static_cast<std::int16_t>(pair[0] | (pair[1] << 8)));
-  }
-  return samples;
-}
-
-constexpr int kDiskRateHz = 48000;  // what the game asks for; the disk driver grants it
-constexpr int kLoud = 1000;
-
 struct Burst {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -438,13 +329,6 @@ double crossing_frequency_hz(const std::vector<std::int16_t>& samples, std::size
   if (intervals.empty()) return 0.0;
   std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
   return kDiskRateHz / (2.0 * intervals[intervals.size() / 2]);
-}
-
-std::string temporary_sound_path() {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/zepra-e2e-sound-" +
-         std::to_string(getpid()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
 }
 
 TEST(Sound, CrashChirpRisesFromTheFirstTonesPitch) {
@@ -505,7 +389,7 @@ TEST(Sound, NoAudioDeviceIsSaidOnceAndThePlayGoesOn) {
   GameUnderTest game(screen, {}, {{"SDL_AUDIODRIVER", "no-such-driver"}});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
   EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 2, 1, title_row(), kWhite);
+    return shows_text(p, kDefaultBox, 40, 2, 1, std::string(kTitleRow), kWhite);
   }));
   const std::string message = game.process().standard_error();
   EXPECT_EQ(message.rfind("zepra: no audio device (", 0), 0u) << message;

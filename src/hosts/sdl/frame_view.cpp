@@ -118,6 +118,26 @@ PictureBox fit_picture(int output_width, int output_height, ViewShape shape) {
   return fit_aspect(output_width, output_height, kMonitorAspectWidth, kMonitorAspectHeight);
 }
 
+ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape, int note_columns) {
+  ViewLayout layout;
+  layout.picture = fit_picture(output_width, output_height, shape);
+  if (note_columns <= 0) return layout;
+  constexpr int kGlyphPixels = 8;
+  constexpr int kStripGlyphPixels = 12;  // the glyph and two pixels above and below
+  constexpr int kLargestNoteScale = 3;
+  int scale = std::clamp(output_height / 240, 1, kLargestNoteScale);
+  while (scale > 1 && note_columns * kGlyphPixels * scale > output_width) --scale;
+  const int strip = kStripGlyphPixels * scale;
+  if (output_height < 2 * strip) return layout;
+  const int bar_below = output_height - (layout.picture.y + layout.picture.height);
+  if (bar_below < strip) layout.picture = fit_picture(output_width, output_height - strip, shape);
+  const int width = note_columns * kGlyphPixels * scale;
+  layout.note = {(output_width - width) / 2, output_height - strip + 2 * scale, width,
+                 kGlyphPixels * scale};
+  layout.note_scale = scale;
+  return layout;
+}
+
 WindowSize window_size_for_scale(int scale, ViewShape shape) {
   const int n = std::clamp(scale, 1, kMostScale);
   if (shape.integer_scale) {

@@ -53,6 +53,24 @@ PixelFootprint footprint_for_scale(int scale, ViewShape shape);
 // even 1x1 fits, the plain fitted shape instead. Empty outputs give an empty box.
 PictureBox fit_picture(int output_width, int output_height, ViewShape shape);
 
+// The picture and, below it, a note of the window's own (the lock keys'
+// warning), never on top of the picture. The note is a line of 8x8 glyphs
+// drawn `note_scale` window pixels a glyph pixel, in a strip 12 glyph pixels
+// high at the bottom of the window: in the bar below the picture when that
+// is tall enough, else the picture shrinks to make room above the strip.
+struct ViewLayout {
+  PictureBox picture;
+  PictureBox note;  // empty when there is no note
+  int note_scale = 0;
+  bool operator==(const ViewLayout&) const = default;
+};
+
+// The layout for a note of `note_columns` characters (0: no note, the
+// picture as fit_picture places it). The note's glyphs are as large as fit
+// across, from 1 up to a glyph pixel per 240th of the height, at most 3. A
+// window too low for strip and picture both (under two strips) shows no note.
+ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape, int note_columns);
+
 struct WindowSize {
   int width = 0;
   int height = 0;

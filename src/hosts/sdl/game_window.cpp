@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_options.hpp"
+#include "hosts/sdl/window_notes.hpp"
 
 namespace hosts::sdl {
 
@@ -93,6 +94,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
 }
 
 GameWindow::~GameWindow() {
+  if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -119,16 +121,39 @@ void GameWindow::show_again() {
   draw();
 }
 
+void GameWindow::set_note(std::string_view text) {
+  if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
+  note_texture_ = nullptr;
+  note_columns_ = 0;
+  if (text.empty()) return;
+  const common::RgbFrame note = note_frame(text);
+  note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                    note.width, note.height);
+  if (note_texture_ == nullptr) return;
+  SDL_SetTextureScaleMode(note_texture_, SDL_ScaleModeNearest);
+  SDL_UpdateTexture(note_texture_, nullptr, note.pixels.data(), note.width * 4);
+  note_columns_ = static_cast<int>(text.size());
+}
+
+void GameWindow::set_title(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void GameWindow::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const ViewLayout layout = lay_out_view(output_width, output_height, shape_, note_columns_);
   if (texture_ != nullptr && has_frame_) {
-    int output_width = 0;
-    int output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    const PictureBox box = fit_picture(output_width, output_height, shape_);
-    const SDL_Rect target{box.x, box.y, box.width, box.height};
+    const SDL_Rect target{layout.picture.x, layout.picture.y, layout.picture.width,
+                          layout.picture.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  if (note_texture_ != nullptr && layout.note.width > 0) {
+    const SDL_Rect target{layout.note.x, layout.note.y, layout.note.width, layout.note.height};
+    SDL_RenderCopy(renderer_, note_texture_, nullptr, &target);
   }
   SDL_RenderPresent(renderer_);
 }

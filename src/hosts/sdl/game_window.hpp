@@ -1,7 +1,8 @@
 // The game's window: an SDL window and renderer that show an RGB frame of
 // the screen with sharp nearest-neighbour pixels in the chosen shape, black
-// bars around it, and a fullscreen toggle. It shows what it is given when it
-// is told to; deciding when is the host's job.
+// bars around it, the window's own note below the picture when there is one,
+// its title, and a fullscreen toggle. It shows what it is given when it is
+// told to; deciding when is the host's job.
 #pragma once
 
 #include <SDL_render.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "hosts/common/screen_render.hpp"
 #include "hosts/sdl/frame_view.hpp"
@@ -35,6 +37,10 @@ class GameWindow {
   void show(const common::RgbFrame& frame);
   // Shows the last frame again (after a resize, an expose, a mode switch).
   void show_again();
+  // The note below the picture ("" for none: the picture takes the whole
+  // window again). Takes effect at the next show.
+  void set_note(std::string_view text);
+  void set_title(const std::string& title);
   void toggle_fullscreen();
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
@@ -51,6 +57,8 @@ class GameWindow {
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  SDL_Texture* note_texture_ = nullptr;
+  int note_columns_ = 0;
   ViewShape shape_;
   bool has_frame_ = false;
 };

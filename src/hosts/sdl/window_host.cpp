@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -12,7 +13,7 @@
 
 #include "app_options.hpp"
 #include "hosts/common/output_file.hpp"
-#include "hosts/common/png_writer.hpp"
+#include "hosts/common/screenshot.hpp"
 
 namespace hosts::sdl {
 
@@ -41,22 +42,42 @@ WindowHost::WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignal
       pacer_(pace_percent),
       frame_interval_ns_(window.frame_interval_ns()) {}
 
+void WindowHost::record_to(common::ScriptRecorder& recorder, std::string_view file_name) {
+  recorder_ = &recorder;
+  mode_text_ = "recording to " + std::string(file_name);
+}
+
+void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file_name) {
+  player_ = &player;
+  mode_text_ = "replay of " + std::string(file_name) + " (Esc ends it)";
+}
+
 RealNs WindowHost::real_now_ns() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                               started_)
       .count();
 }
 
-void WindowHost::keep_pace(services::Machine& machine, services::PacePoint /*point*/) {
+void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point) {
+  const common::HostMoment now = common::HostMoment::at_pace(machine, point);
+  if (recorder_ != nullptr) recorder_->host_called(now);
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
   if (serve(machine.display(), &machine, due_ns, false) == Outcome::StopAsked) stop_run();
+  // The script's keys come when a player's would: during the sleep, so a
+  // break cuts a tone that has been heard for a while, as it did live.
+  if (player_ != nullptr) play_script(machine, now);
   // A break key during the sleep has cut the tone.
   hand_over_sound(machine);
 }
 
 void WindowHost::wait_for_input(services::Machine& machine) {
+  if (player_ != nullptr) {
+    rest_in_replay(machine);
+    return;
+  }
+  if (recorder_ != nullptr) recorder_->host_called(common::HostMoment::at_rest(machine));
   if (serve(machine.display(), &machine, kNever, true) == Outcome::StopAsked) stop_run();
   // Emulated time stood still while the game waited: start afresh from here
   // so that no debt has built up.
@@ -69,6 +90,31 @@ void WindowHost::program_ended(const services::Machine& machine) {
   if (stop_asked_ || stopped_by_host_) return;
   if (!shows_anything(machine.display())) return;
   serve(machine.display(), nullptr, real_now_ns() + kLingerNs, true);
+}
+
+void WindowHost::rest_in_replay(services::Machine& machine) {
+  // The script has nothing more to type: the run ends as a headless one
+  // would, and the last screen lingers as after the game's own end.
+  if (player_->finished()) throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+  play_script(machine, common::HostMoment::at_rest(machine));
+  // The poll before this rest found the type-ahead empty and took any break,
+  // so whatever waits now is the script's answer.
+  if (machine.keys_waiting() > 0 || machine.break_note()) {
+    const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
+    if (serve(machine.display(), &machine, hold_until_ns, false) == Outcome::StopAsked) stop_run();
+  }
+  pacer_.anchor(machine.now_ns(), real_now_ns());
+  hand_over_sound(machine);
+}
+
+void WindowHost::play_script(services::Machine& machine, const common::HostMoment& now) {
+  try {
+    player_->play(machine, now);
+  } catch (const services::ProgramEnd&) {
+    // `end`, or an output that failed: stopped where it stands, no lingering.
+    stopped_by_host_ = true;
+    throw;
+  }
 }
 
 void WindowHost::stop_run() {
@@ -93,11 +139,13 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) return Outcome::StopAsked;
     const RealNs now_ns = real_now_ns();
+    watch_locks();
+    const RealNs title_wake_ns = refresh_title(now_ns);
     const RealNs picture_wake_ns = present_if_due(display, now_ns);
     if (key_arrived && until_key) return Outcome::KeyArrived;
     if (deadline_ns - now_ns <= kCloseEnoughNs) return Outcome::DeadlineReached;
 
-    const RealNs wake_ns = std::min(deadline_ns, picture_wake_ns);
+    const RealNs wake_ns = std::min({deadline_ns, picture_wake_ns, title_wake_ns});
     const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
     const int timeout_ms =
         static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
@@ -145,22 +193,34 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         redraw_asked_ = true;
       }
       if (result.screenshot) save_screenshot(display);
+      if (player_ != nullptr) {
+        // A replay's keys are the script's; Esc ends it.
+        if (key.symbol == SDLK_ESCAPE && !key.repeat) stop_asked_ = true;
+        return false;
+      }
       if (typing_target == nullptr) {
         // The last screen is up: any real key press ends it, but not a held
         // key's repeat, a modifier, or the window's own keys.
         return !key.repeat && !is_modifier_or_lock(key.scancode) && !result.toggle_fullscreen &&
                !result.screenshot;
       }
-      if (result.break_key) typing_target->press_break();
-      for (const services::Keystroke& keystroke : result.keystrokes)
+      if (result.break_key) {
+        typing_target->press_break();
+        if (recorder_ != nullptr) recorder_->break_pressed();
+      }
+      for (const services::Keystroke& keystroke : result.keystrokes) {
         typing_target->type_key(keystroke);
+        if (recorder_ != nullptr) recorder_->key_typed(keystroke);
+      }
       return result.break_key || !result.keystrokes.empty();
     }
     case SDL_TEXTINPUT: {
       const KeyResult result = translator_.text_input(event.text.text);
-      if (typing_target == nullptr) return false;
-      for (const services::Keystroke& keystroke : result.keystrokes)
+      if (typing_target == nullptr || player_ != nullptr) return false;
+      for (const services::Keystroke& keystroke : result.keystrokes) {
         typing_target->type_key(keystroke);
+        if (recorder_ != nullptr) recorder_->key_typed(keystroke);
+      }
       return !result.keystrokes.empty();
     }
     default:
@@ -203,17 +263,50 @@ RealNs WindowHost::present_if_due(const services::Display& display, RealNs now_n
 }
 
 void WindowHost::save_screenshot(const services::Display& display) {
-  std::string name;
-  do {
-    name = std::string(app::kProgramName) + "-screenshot-" + std::to_string(++screenshots_taken_) +
-           ".png";
-  } while (std::filesystem::exists(name));
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
   try {
-    common::write_file_atomically(name, common::screen_png(display));
-    std::cerr << app::kProgramName << ": screenshot saved as " << name << '\n';
+    const std::string path =
+        common::write_new_file(common::find_pictures_folder(), common::screenshot_stem(local),
+                               ".png", common::displayed_screen_png(display));
+    std::error_code ignored;
+    const std::filesystem::path shown = std::filesystem::absolute(path, ignored).lexically_normal();
+    std::cerr << app::kProgramName << ": screenshot saved as " << shown.string() << '\n';
+    message_ = "screenshot saved as " + shown.string();
   } catch (const std::exception& error) {
     std::cerr << app::kProgramName << ": " << error.what() << '\n';
+    message_ = std::string("no screenshot: ") + error.what();
   }
+  message_until_ns_ = real_now_ns() + kMessageNs;
+}
+
+void WindowHost::watch_locks() {
+  // A replay's keys do not depend on the lock keys.
+  if (player_ != nullptr) return;
+  const SDL_Keymod modifiers = SDL_GetModState();
+  std::optional<LockNote> note =
+      lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0);
+  const bool same = note.has_value() == lock_note_.has_value() &&
+                    (!note || note->window_text == lock_note_->window_text);
+  if (locks_known_ && same) return;
+  locks_known_ = true;
+  lock_note_ = std::move(note);
+  window_.set_note(lock_note_ ? lock_note_->window_text : std::string());
+  redraw_asked_ = true;
+}
+
+RealNs WindowHost::refresh_title(RealNs now_ns) {
+  const bool message_up = !message_.empty() && now_ns < message_until_ns_;
+  if (!message_up) message_.clear();
+  const std::string title = window_title(
+      {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(),
+       mode_text_});
+  if (title != shown_title_) {
+    window_.set_title(title);
+    shown_title_ = title;
+  }
+  return message_up ? message_until_ns_ : kNever;
 }
 
 }  // namespace hosts::sdl

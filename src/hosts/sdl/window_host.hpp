@@ -3,19 +3,32 @@
 // types the window's keys into its keyboard, hands its speaker's tones to
 // the sound, sleeps in the operating system while the game waits for a key,
 // and ends the run when the window closes or a stop signal arrives.
+//
+// Live, it may also tell a recorder every call and key, so the match can be
+// replayed exactly, and it warns while CapsLock or NumLock is off. In a
+// replay the keys come from a script player instead, at the same calls a
+// headless run would type them, and the window's keys are ignored but for
+// Esc, which ends the replay. Either way F11 and F12 work: F12 saves the
+// picture at its displayed shape in the pictures folder, and the title says
+// where for a few seconds.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "hosts/common/screen_render.hpp"
+#include "hosts/common/script_player.hpp"
+#include "hosts/common/script_recorder.hpp"
 #include "hosts/sdl/frame_view.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/key_translation.hpp"
 #include "hosts/sdl/real_time_pacer.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
+#include "hosts/sdl/window_notes.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -32,10 +45,23 @@ class WindowHost : public services::Host {
   // about twice a second), the cursor mark twice as fast.
   static constexpr RealNs kTextBlinkHalfNs = 266'666'667;
   static constexpr RealNs kCursorBlinkHalfNs = 133'333'333;
+  // How long a passing message (where a screenshot went) stays in the title.
+  static constexpr RealNs kMessageNs = 4'000'000'000;
+  // In a replay, how long a prompt stays up before the script's answer: a
+  // live player takes a moment to answer, and a viewer wants to see the
+  // question. Emulated time, so --pace shortens it too.
+  static constexpr services::EmulatedNs kPromptHoldNs = 1'000'000'000;
 
   // `audio` may be null (muted, or no device).
   WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
              int pace_percent);
+
+  // A live run that tells `recorder` every call and every key handed over.
+  // `file_name` is for the title. The recorder must outlive the host.
+  void record_to(common::ScriptRecorder& recorder, std::string_view file_name);
+  // A replay: keys from `player`, none from the window. `file_name` is for
+  // the title. The player must outlive the host.
+  void replay_from(common::ScriptPlayer& player, std::string_view file_name);
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -43,6 +69,10 @@ class WindowHost : public services::Host {
   // farewell, an error, "*Break*"); after "B" (a cleared screen) or when the
   // host itself stopped the run, returns at once.
   void program_ended(const services::Machine& machine) override;
+
+  // Whether the run was ended by the host (window closed, signal, Esc in a
+  // replay, the script's `end`) rather than by the game.
+  bool stopped_by_host() const { return stopped_by_host_; }
 
  private:
   enum class Outcome { DeadlineReached, KeyArrived, StopAsked };
@@ -59,8 +89,16 @@ class WindowHost : public services::Host {
   // when the picture next needs the host awake (a pending frame, a blink).
   RealNs present_if_due(const services::Display& display, RealNs now_ns);
   void hand_over_sound(const services::Machine& machine);
-  // F12: the screen as a PNG in the current folder, named so none is overwritten.
+  // A replay's rest: the script's answer, held for the viewer to see.
+  void rest_in_replay(services::Machine& machine);
+  void play_script(services::Machine& machine, const common::HostMoment& now);
+  // F12: the picture at its displayed shape, as a new PNG in the pictures
+  // folder; the title says where.
   void save_screenshot(const services::Display& display);
+  // The lock-key note follows the lock keys (live runs only).
+  void watch_locks();
+  // Puts the title right; returns when it next changes by itself.
+  RealNs refresh_title(RealNs now_ns);
   [[noreturn]] void stop_run();
   RealNs real_now_ns() const;
 
@@ -89,7 +127,16 @@ class WindowHost : public services::Host {
   std::optional<std::uint64_t> blink_revision_;
   bool text_blinks_ = false;
   bool cursor_blinks_ = false;
-  int screenshots_taken_ = 0;
+  // Live recording or replay.
+  common::ScriptRecorder* recorder_ = nullptr;
+  common::ScriptPlayer* player_ = nullptr;
+  // The title and the note.
+  std::string mode_text_;
+  std::string message_;
+  RealNs message_until_ns_ = 0;
+  std::optional<LockNote> lock_note_;
+  bool locks_known_ = false;
+  std::string shown_title_;
 };
 
 }  // namespace hosts::sdl

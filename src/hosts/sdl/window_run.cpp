@@ -1,15 +1,29 @@
-// The window run: sets up SDL (window, sound, stop signals), runs the game
-// on a machine whose host is the window, and turns the end of the program
-// into the exit status. The only place that starts and stops SDL.
+// The window run: checks a replay script and opens the trace and the
+// recording before anything shows, sets up SDL (window, sound, stop
+// signals), runs the game on a machine whose host is the window, ends the
+// recording where the run ended and turns the end of the program into the
+// exit status. The only place that starts and stops SDL.
 #include "hosts/sdl/window_run.hpp"
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/script.hpp"
+#include "hosts/common/script_file.hpp"
+#include "hosts/common/script_player.hpp"
+#include "hosts/common/script_recorder.hpp"
+#include "hosts/common/trace_writer.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/quiet_stderr.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
@@ -60,12 +74,54 @@ std::string no_window_message(const std::string& reason) {
   return "cannot open a window (" + reason + "); use --headless SCRIPT to run without a display";
 }
 
+// The first lines of a recording: what made it, when, and how to play it.
+std::string recording_header(const std::string& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(app::kProgramName) + " " + app::kVersion + " recording, " + stamp + "\n" +
+         "replay it: " + app::kProgramName + " --replay " + file + "   (or --headless " + file +
+         ")";
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.empty() ? path : name;
+}
+
+// Opens `path` for writing from the start, or says why not.
+bool open_output(std::ofstream& file, const std::string& path, const char* what) {
+  file.open(path, std::ios::binary | std::ios::trunc);
+  if (file.is_open()) return true;
+  say(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 int run_window(const app::AppOptions& options) {
-  if (options.record_file || options.replay_file) {
-    say("--record and --replay are not available in the window yet; replay a script with "
-        "--headless SCRIPT");
+  if (options.record_file && options.replay_file) {
+    say("--record and --replay cannot be used together");
+    return kUsageStatus;
+  }
+  // Everything that can be refused is refused before a window shows.
+  std::optional<common::Script> replay_script;
+  if (options.replay_file) {
+    try {
+      replay_script = common::load_script_file(*options.replay_file);
+    } catch (const common::ScriptLoadError& error) {
+      std::cerr << error.what() << '\n';
+      return kUsageStatus;
+    }
+  }
+  std::ofstream trace_file;
+  if (options.trace_file && !open_output(trace_file, *options.trace_file, "trace")) {
+    return kUsageStatus;
+  }
+  std::ofstream record_file;
+  if (options.record_file && !open_output(record_file, *options.record_file, "recording")) {
     return kUsageStatus;
   }
   // Before SDL starts any thread, so that every thread has the signals blocked.
@@ -108,7 +164,22 @@ int run_window(const app::AppOptions& options) {
   }
 
   WindowHost host(*window, audio.get(), stop_signals, options.pace_percent);
-  services::Machine machine(host);
+  // The replay's shots and dumps go where the script names them.
+  common::FileSink outputs;
+  std::optional<common::ScriptPlayer> player;
+  if (replay_script) {
+    player.emplace(*replay_script, outputs);
+    host.replay_from(*player, file_name_of(*options.replay_file));
+  }
+  std::optional<common::ScriptRecorder> recorder;
+  if (options.record_file) {
+    recorder.emplace(record_file, recording_header(*options.record_file));
+    host.record_to(*recorder, file_name_of(*options.record_file));
+  }
+  std::optional<common::TraceWriter> trace;
+  if (options.trace_file) trace.emplace(trace_file);
+
+  services::Machine machine(host, trace ? &*trace : nullptr);
   game::GameState state;
   services::ProgramEnd end;
   try {
@@ -116,9 +187,34 @@ int run_window(const app::AppOptions& options) {
   } catch (const services::ProgramEnd& ending) {
     end = ending;
   }
-  if (end.reason == services::ProgramEnd::Reason::ServiceFailure) say(end.message);
+  int status = end.exit_status;
+  if (recorder) {
+    if (host.stopped_by_host()) {
+      recorder->run_stopped_by_host();
+    } else {
+      recorder->game_ended(machine.moments());
+    }
+    if (recorder->failed()) {
+      say("cannot write recording " + *options.record_file + ": the recording is incomplete");
+      status = kUsageStatus;
+    }
+  }
+  if (trace) {
+    trace->finish();
+    trace_file.close();
+    if (trace_file.fail()) {
+      say("cannot write trace " + *options.trace_file + ": " + std::strerror(errno));
+      status = kUsageStatus;
+    }
+  }
+  if (end.reason == services::ProgramEnd::Reason::ServiceFailure) {
+    say(end.message);
+  } else if (!end.message.empty()) {
+    // A replay's shot or dump that failed: the message names the line.
+    std::cerr << end.message << '\n';
+  }
   host.program_ended(machine);
-  return end.exit_status;
+  return status;
 }
 
 }  // namespace hosts::sdl

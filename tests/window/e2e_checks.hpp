@@ -1,0 +1,74 @@
+// What the end-to-end tests look for in what a player sees and hears: the
+// game's colours, text drawn in the game's font at a place in the picture,
+// grabs taken until something shows, the samples SDL's disk audio driver
+// wrote, and the skip when the X tools are not installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e_harness.hpp"
+
+namespace window_e2e {
+
+inline constexpr Rgb kBlack{0x00, 0x00, 0x00};
+inline constexpr Rgb kCyan{0x55, 0xFF, 0xFF};
+inline constexpr Rgb kMagenta{0xFF, 0x55, 0xFF};
+inline constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+inline constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
+inline constexpr Rgb kBlue{0x00, 0x00, 0xAA};
+inline constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
+
+// The default window: 960x720, the 4:3 picture filling it.
+inline constexpr PictureBox kDefaultBox{0, 0, 960, 720};
+
+// The title screen's second row, where the game's name stands.
+inline constexpr std::string_view kTitleRow = "           VOXA ZEPRA CYCLES";
+
+std::string describe(Rgb colour);
+
+// Which of Xvfb, xdotool and import are missing ("" when none).
+std::string missing_x_tools();
+
+#define SKIP_WITHOUT_X_TOOLS()                                                             \
+  do {                                                                                     \
+    const std::string missing = window_e2e::missing_x_tools();                            \
+    if (!missing.empty()) {                                                                \
+      GTEST_SKIP() << "needs " << missing                                                  \
+                   << " (Debian packages xvfb, xdotool, imagemagick) to play in a window"; \
+    }                                                                                      \
+  } while (false)
+
+// Whether text row `row` from `column` shows `text` on a screen of `columns`
+// columns: every glyph pixel in `ink`, every other pixel of its cell in `paper`.
+::testing::AssertionResult shows_text(const Picture& picture, const PictureBox& box, int columns,
+                                      int row, int column, std::string_view text, Rgb ink,
+                                      Rgb paper = kBlack);
+
+// The window pixel at the centre of graphics screen pixel (x, y).
+Rgb screen_pixel(const Picture& picture, const PictureBox& box, int x, int y);
+
+// Grabs until `check` holds on a grab (the picture changes with the game's
+// pace), and keeps the grab it held on; nullopt if it never did in `limit`.
+std::optional<Picture> grab_when(GameUnderTest& game, std::chrono::milliseconds limit,
+                                 const std::function<bool(const Picture&)>& check);
+
+// SDL's disk audio driver: signed 16-bit mono samples at the rate the game asks.
+inline constexpr int kDiskRateHz = 48000;
+// A sample this loud or louder is sound, not silence.
+inline constexpr int kLoud = 1000;
+std::vector<std::int16_t> read_samples(const std::string& path);
+// A file name for the disk driver's samples, one per test.
+std::string temporary_sound_path();
+
+// The whole of a file ("" if it cannot be read).
+std::string read_file(const std::string& path);
+
+}  // namespace window_e2e
