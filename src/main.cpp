@@ -29,7 +29,8 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--headless", options.headless_script,
                  "Run without a window, typing keys from SCRIPT ('-' for standard input)")
       ->type_name("SCRIPT");
-  cli.add_option("--trace", options.trace_file, "Write every service call to FILE as JSON lines")
+  cli.add_option("--trace", options.trace_file,
+                 "Write every service call to FILE as JSON lines (headless or in the window)")
       ->type_name("FILE");
   cli.add_option("--final-dump", options.final_dump_file,
                  "Write the display state to FILE as JSON when the run ends (headless)")

@@ -67,7 +67,8 @@ struct Planned {
 constexpr const char* kStop = nullptr;
 
 Keystroke keystroke_of(char key) {
-  return key == '\n' ? Keystroke::character(13) : Keystroke::character(static_cast<std::uint8_t>(key));
+  return key == '\n' ? Keystroke::character(13)
+                     : Keystroke::character(static_cast<std::uint8_t>(key));
 }
 
 // Plays like the window: at each call, the planned keys; at a rest with no
@@ -140,7 +141,7 @@ struct RunResult {
 };
 
 RunResult finish(Machine& machine, hosts::common::TraceWriter& writer, std::ostringstream& trace,
-           const ProgramEnd& end) {
+                 const ProgramEnd& end) {
   writer.finish();
   RunResult run;
   run.trace = trace.str();
@@ -153,7 +154,7 @@ RunResult finish(Machine& machine, hosts::common::TraceWriter& writer, std::ostr
 
 // The live session, recorded into `recording`.
 RunResult play_live(const std::vector<Planned>& plan, const std::string& at_rests,
-              std::ostream& recording) {
+                    std::ostream& recording) {
   ScriptRecorder recorder(recording, "test recording");
   PlayerStandIn player(plan, at_rests, recorder);
   std::ostringstream trace;
@@ -294,8 +295,9 @@ TEST(ScriptRecorder, FlushesEachLineAsItGoes) {
   recorder.host_called({3, 2, false});
   recorder.host_called({4, 2, false});
   recorder.run_stopped_by_host();
-  EXPECT_EQ(on_disk(), "# zepra 1.0.0 recording\n# second line\nwait 1\nkey N\nwait 1\nwait 1 "
-                       "moments\nend\n");
+  EXPECT_EQ(on_disk(),
+            "# zepra 1.0.0 recording\n# second line\nwait 1\nkey N\nwait 1\nwait 1 "
+            "moments\nend\n");
   EXPECT_FALSE(recorder.failed());
 }
 

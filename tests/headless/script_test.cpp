@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodLine{"wait 40 # forty steps", wait(40)},
                     GoodLine{"wait 40 polls", wait(40)},
                     GoodLine{"wait 233 moments", wait_moments(233)},
-                    GoodLine{"idle", of_kind(Kind::Idle)},
-                    GoodLine{"end", of_kind(Kind::End)},
+                    GoodLine{"idle", of_kind(Kind::Idle)}, GoodLine{"end", of_kind(Kind::End)},
                     GoodLine{"end  # where the window was closed", of_kind(Kind::End)},
                     GoodLine{"shot arena.png", file(Kind::Shot, "arena.png")},
                     GoodLine{"shot out/a#b.png", file(Kind::Shot, "out/a#b.png")},
@@ -139,8 +138,7 @@ TEST_P(BadLineTest, StopsAtTheFirstBadLineNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, BadLineTest,
     testing::Values(
-        BadLine{"jump 3", 1,
-                "unknown command 'jump' (commands: key, wait, idle, shot, dump, end)"},
+        BadLine{"jump 3", 1, "unknown command 'jump' (commands: key, wait, idle, shot, dump, end)"},
         BadLine{"Key D", 1, "unknown command 'Key' (commands: key, wait, idle, shot, dump, end)"},
         BadLine{"key", 1, "key needs a key to type, e.g. 'key D' or 'key Enter'"},
         BadLine{"key # no key given", 1, "unexpected 'no' after the key"},

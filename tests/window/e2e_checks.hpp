@@ -39,7 +39,7 @@ std::string missing_x_tools();
 
 #define SKIP_WITHOUT_X_TOOLS()                                                             \
   do {                                                                                     \
-    const std::string missing = window_e2e::missing_x_tools();                            \
+    const std::string missing = window_e2e::missing_x_tools();                             \
     if (!missing.empty()) {                                                                \
       GTEST_SKIP() << "needs " << missing                                                  \
                    << " (Debian packages xvfb, xdotool, imagemagick) to play in a window"; \

@@ -65,8 +65,9 @@ void expect_exact_replays(const VirtualScreen& screen, const TemporaryFolder& fo
   EXPECT_TRUE(read_file(folder.path() + "/headless.jsonl") == live)
       << "the headless replay's calls differ from the live match's";
 
-  GameUnderTest window(screen, {"--mute", "--replay", "rec.txt", "--trace", "window.jsonl", "--pace", "300"},
-                       {}, folder.path());
+  GameUnderTest window(
+      screen, {"--mute", "--replay", "rec.txt", "--trace", "window.jsonl", "--pace", "300"}, {},
+      folder.path());
   ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
   EXPECT_NE(window.title().find(" - replay of rec.txt"), std::string::npos) << window.title();
   // "B" quits and "R" restarts a live match; "Y" and "N" answer questions.
@@ -82,7 +83,8 @@ TEST(Recording, ASteeredMatchReplaysExactlyHeadlessAndInTheWindow) {
   TemporaryFolder folder;
   VirtualScreen screen;
   {
-    GameUnderTest game(screen, {"--mute", "--pace", "200", "--record", "rec.txt", "--trace", "live.jsonl"},
+    GameUnderTest game(screen,
+                       {"--mute", "--pace", "200", "--record", "rec.txt", "--trace", "live.jsonl"},
                        {}, folder.path());
     ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
     EXPECT_NE(game.title().find(" - recording to rec.txt"), std::string::npos) << game.title();
@@ -203,19 +205,29 @@ TEST_P(RefusedWindowRun, SaysWhyInOneLineWithStatusTwoBeforeAnyWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, RefusedWindowRun,
     testing::Values(
-        Refusal{"MissingReplay", nullptr, {"--replay", "gone.txt", "--trace", "t.jsonl"},
+        Refusal{"MissingReplay",
+                nullptr,
+                {"--replay", "gone.txt", "--trace", "t.jsonl"},
                 "zepra: cannot read script gone.txt: No such file or directory"},
-        Refusal{"ReplayOfAFolder", nullptr, {"--replay", "."},
+        Refusal{"ReplayOfAFolder",
+                nullptr,
+                {"--replay", "."},
                 "zepra: cannot read script .: Is a directory"},
-        Refusal{"BadLineInTheReplay", "# a match\nwait 1\nkey N\nkey Enterr\nend\n",
+        Refusal{"BadLineInTheReplay",
+                "# a match\nwait 1\nkey N\nkey Enterr\nend\n",
                 {"--replay", "match.txt", "--trace", "t.jsonl"},
                 "match.txt:4: unknown key 'Enterr'"},
-        Refusal{"RecordAndReplayTogether", "key N\n",
+        Refusal{"RecordAndReplayTogether",
+                "key N\n",
                 {"--replay", "match.txt", "--record", "r.txt"},
                 "zepra: --record and --replay cannot be used together"},
-        Refusal{"UnwritableRecording", nullptr, {"--record", "no/such/r.txt"},
+        Refusal{"UnwritableRecording",
+                nullptr,
+                {"--record", "no/such/r.txt"},
                 "zepra: cannot write recording no/such/r.txt: No such file or directory"},
-        Refusal{"UnwritableTrace", nullptr, {"--trace", "no/such/t.jsonl", "--record", "r.txt"},
+        Refusal{"UnwritableTrace",
+                nullptr,
+                {"--trace", "no/such/t.jsonl", "--record", "r.txt"},
                 "zepra: cannot write trace no/such/t.jsonl: No such file or directory"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 

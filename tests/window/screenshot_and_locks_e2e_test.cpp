@@ -78,9 +78,9 @@ constexpr int kNoteScale = 3;
         const int x = left + (static_cast<int>(i) * 8 + bit) * kNoteScale + 1;
         const int y = kNoteTop + line * kNoteScale + 1;
         if (!(picture.at(x, y) == (lit ? kYellow : kBlack))) {
-          return ::testing::AssertionFailure() << "note '" << text[i] << "' has "
-                                               << describe(picture.at(x, y)) << " at (" << x
-                                               << ", " << y << ")";
+          return ::testing::AssertionFailure()
+                 << "note '" << text[i] << "' has " << describe(picture.at(x, y)) << " at (" << x
+                 << ", " << y << ")";
         }
       }
     }
@@ -98,8 +98,11 @@ TEST(LockKeys, WhileOffTheWindowSaysSoBelowThePictureAndInItsTitle) {
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"}, {}, {}, Locks::AsTheyStart);
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  EXPECT_EQ(game.title(),
-            "VOXA ZEPRA CYCLES - CapsLock and NumLock are off: turn them on to steer");
+  // The window learns the locks' state once it has the keyboard.
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title() ==
+           "VOXA ZEPRA CYCLES - CapsLock and NumLock are off: turn them on to steer";
+  })) << game.title();
   std::optional<Picture> both_off = grab_when(game, 10s, [](const Picture& p) {
     return shows_text(p, kPictureAboveNote, 40, 2, 1, kTitleRow, kWhite);
   });
@@ -118,8 +121,7 @@ TEST(LockKeys, WhileOffTheWindowSaysSoBelowThePictureAndInItsTitle) {
   }));
 
   game.press_keys({"Num_Lock"});
-  ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; }))
-      << game.title();
+  ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
   const std::optional<Picture> both_on = grab_when(game, 5s, [](const Picture& p) {
     return shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
   });

@@ -33,8 +33,8 @@ TEST(LockNote, SaysWhichLockIsOffAndFitsTheGamesFortyColumns) {
   };
   for (const LockCase& c : cases) {
     const std::optional<hosts::sdl::LockNote> note = lock_note_for(c.caps_lock_on, c.num_lock_on);
-    SCOPED_TRACE(testing::Message() << "CapsLock " << c.caps_lock_on << ", NumLock "
-                                    << c.num_lock_on);
+    SCOPED_TRACE(testing::Message()
+                 << "CapsLock " << c.caps_lock_on << ", NumLock " << c.num_lock_on);
     ASSERT_EQ(note.has_value(), c.title_text != nullptr);
     if (!note) continue;
     EXPECT_EQ(note->title_text, c.title_text);
@@ -45,8 +45,7 @@ TEST(LockNote, SaysWhichLockIsOffAndFitsTheGamesFortyColumns) {
 
 TEST(WindowTitle, IsTheGamesNameThenEachPartMostPressingFirst) {
   EXPECT_EQ(window_title({}), "VOXA ZEPRA CYCLES");
-  EXPECT_EQ(window_title({"", "", "recording to m.txt"}),
-            "VOXA ZEPRA CYCLES - recording to m.txt");
+  EXPECT_EQ(window_title({"", "", "recording to m.txt"}), "VOXA ZEPRA CYCLES - recording to m.txt");
   EXPECT_EQ(window_title({"screenshot saved as /p/a.png", "CapsLock is off", "recording to m.txt"}),
             "VOXA ZEPRA CYCLES - screenshot saved as /p/a.png - CapsLock is off - recording to "
             "m.txt");

@@ -59,7 +59,9 @@ std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint
 
 // Any white space separates words, a stray carriage return included, so no
 // word (a file name above all) can carry one.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;

@@ -45,6 +45,9 @@ class GameWindow {
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
   bool can_present() const;
+  // Whether the window has the keyboard: only then does SDL know the lock
+  // keys' state (it reads it from the desktop when the focus comes).
+  bool has_input_focus() const;
   // One display frame in nanoseconds (60 Hz where the display does not say).
   std::int64_t frame_interval_ns() const;
 

@@ -95,7 +95,8 @@ void WindowHost::program_ended(const services::Machine& machine) {
 void WindowHost::rest_in_replay(services::Machine& machine) {
   // The script has nothing more to type: the run ends as a headless one
   // would, and the last screen lingers as after the game's own end.
-  if (player_->finished()) throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+  if (player_->finished())
+    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
   play_script(machine, common::HostMoment::at_rest(machine));
   // The poll before this rest found the type-ahead empty and took any break,
   // so whatever waits now is the script's answer.
@@ -282,8 +283,10 @@ void WindowHost::save_screenshot(const services::Display& display) {
 }
 
 void WindowHost::watch_locks() {
-  // A replay's keys do not depend on the lock keys.
-  if (player_ != nullptr) return;
+  // A replay's keys do not depend on the lock keys. Without the focus the
+  // state SDL holds may be stale (the keys are pressed elsewhere), and at
+  // start-up it is not known at all: the last word stands until it comes.
+  if (player_ != nullptr || !window_.has_input_focus()) return;
   const SDL_Keymod modifiers = SDL_GetModState();
   std::optional<LockNote> note =
       lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0);

@@ -44,8 +44,8 @@ common::RgbFrame note_frame(std::string_view text) {
     for (int row = 0; row < kCell; ++row) {
       for (int bit = 0; bit < kCell; ++bit) {
         if ((glyph[static_cast<std::size_t>(row)] & (0x80 >> bit)) == 0) continue;
-        const std::size_t at = static_cast<std::size_t>(row) * frame.width +
-                               static_cast<std::size_t>(i) * kCell + bit;
+        const std::size_t at =
+            static_cast<std::size_t>(row) * frame.width + static_cast<std::size_t>(i) * kCell + bit;
         frame.pixels[at] = ink;
       }
     }
