@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +31,18 @@ std::vector<std::string> names_in(const std::string& folder) {
   return names;
 }
 
+// zepra-YYYYMMDD-HHMMSS.png, or the same with -2 before ".png".
+bool is_shot_name(std::string_view name) {
+  const std::string_view pattern = "zepra-dddddddd-dddddd";
+  if (name.size() < pattern.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (pattern[i] == 'd' ? !digit : name[i] != pattern[i]) return false;
+  }
+  const std::string_view rest = name.substr(pattern.size());
+  return rest == ".png" || rest == "-2.png";
+}
+
 TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
   SKIP_WITHOUT_X_TOOLS();
   TemporaryFolder pictures;
@@ -43,9 +54,8 @@ TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
   game.type_keys({"F12", "F12"});
   ASSERT_TRUE(poll_until(10s, [&] { return names_in(pictures.path()).size() == 2; }))
       << game.process().standard_error();
-  const std::regex shot_name(R"(zepra-\d{8}-\d{6}(-2)?\.png)");
   for (const std::string& name : names_in(pictures.path())) {
-    EXPECT_TRUE(std::regex_match(name, shot_name)) << name;
+    EXPECT_TRUE(is_shot_name(name)) << name;
     const std::optional<Picture> shot = read_png_file(pictures.path() + "/" + name);
     ASSERT_TRUE(shot) << name;
     EXPECT_EQ(shot->width, 960);
