@@ -19,9 +19,9 @@ struct TraceArgument {
 };
 
 struct TraceRecord {
-  std::string_view op;                // the operation's name, e.g. "draw_line"
+  std::string_view op;                   // the operation's name, e.g. "draw_line"
   std::vector<TraceArgument> arguments;  // in the order the operation takes them
-  std::optional<TraceValue> result;   // where the operation returns one
+  std::optional<TraceValue> result;      // where the operation returns one
 };
 
 class CallObserver {

@@ -10,7 +10,7 @@ namespace services {
 using EmulatedNs = std::int64_t;
 
 // Fixed costs of the few operations whose length a player perceives.
-inline constexpr EmulatedNs kNsPerCount = 1'000'000;        // one idle_pause count: 1 ms
+inline constexpr EmulatedNs kNsPerCount = 1'000'000;         // one idle_pause count: 1 ms
 inline constexpr EmulatedNs kDrawCircleCostNs = 20'000'000;  // 40 rings take 0.8 s
 inline constexpr EmulatedNs kPlayToneCostNs = 2'500'000;     // each chirp click sounds 2.5 ms
 

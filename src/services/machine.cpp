@@ -11,7 +11,9 @@ namespace services {
 
 namespace {
 
-long long as_trace_int(int value) { return static_cast<long long>(value); }
+long long as_trace_int(int value) {
+  return static_cast<long long>(value);
+}
 
 std::string block_text(const BlockImage& image) {
   std::string text;
@@ -55,12 +57,14 @@ void Machine::fail(const char* message) {
   end_with({ProgramEnd::Reason::ServiceFailure, 1, message});
 }
 
-void Machine::end_with(ProgramEnd end) { throw end; }
+void Machine::end_with(ProgramEnd end) {
+  throw end;
+}
 
 // ---- Display ----
 
-#define ZEPRA_TRACE(...)                        \
-  do {                                          \
+#define ZEPRA_TRACE(...)                          \
+  do {                                            \
     if (observer_ != nullptr) trace(__VA_ARGS__); \
   } while (false)
 
@@ -115,8 +119,9 @@ void Machine::show_key_line() {
 }
 
 void Machine::set_pixel(int x, int y, int colour) {
-  ZEPRA_TRACE(
-      {"set_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"colour", as_trace_int(colour)}}, {}});
+  ZEPRA_TRACE({"set_pixel",
+               {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"colour", as_trace_int(colour)}},
+               {}});
   guarded([&] { display_.set_pixel(x, y, colour); });
 }
 
@@ -128,7 +133,8 @@ int Machine::read_pixel(int x, int y) {
     ZEPRA_TRACE({"read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, {}});
     fail(error.what());
   }
-  ZEPRA_TRACE({"read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, as_trace_int(colour)});
+  ZEPRA_TRACE(
+      {"read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, as_trace_int(colour)});
   return colour;
 }
 
@@ -214,7 +220,9 @@ KeyString Machine::poll_key() {
   return key;
 }
 
-void Machine::rest_between_polls() { host_.wait_for_input(*this); }
+void Machine::rest_between_polls() {
+  host_.wait_for_input(*this);
+}
 
 void Machine::idle_pause(int count) {
   ZEPRA_TRACE({"idle_pause", {{"count", as_trace_int(count)}}, {}});

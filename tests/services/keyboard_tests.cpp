@@ -1,7 +1,7 @@
 // The type-ahead and the break note as the game's polls see them.
-#include "services/keyboard.hpp"
-
 #include <gtest/gtest.h>
+
+#include "services/keyboard.hpp"
 
 namespace services {
 namespace {
@@ -25,7 +25,8 @@ TEST(Keyboard, TypeAheadHoldsFifteenAndDropsTheRest) {
   }
   EXPECT_FALSE(keyboard.type(Keystroke::character('z')));
   EXPECT_EQ(keyboard.waiting(), 15u);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(keyboard.poll(), std::string(1, static_cast<char>('a' + i)));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_EQ(keyboard.poll(), std::string(1, static_cast<char>('a' + i)));
   EXPECT_EQ(keyboard.poll(), "") << "the dropped key must not appear later";
   // Once there is room again, keys are taken once more.
   EXPECT_TRUE(keyboard.type(Keystroke::character('z')));

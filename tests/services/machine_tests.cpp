@@ -1,12 +1,12 @@
 // The machine's keyboard, tone, random-number and program-end services, and
 // how a service error ends the program.
-#include "services/machine.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "services/machine.hpp"
 
 namespace services {
 namespace {
@@ -121,8 +121,8 @@ TEST_P(ToneLength, RoundsToNearestThirtySecondHalvesUpAndCaps) {
 
 INSTANTIATE_TEST_SUITE_P(Units, ToneLength,
                          ::testing::Values(ToneLengthCase{0.0, 0}, ToneLengthCase{0.015, 0},
-                                           ToneLengthCase{1.0 / 64, 1},
-                                           ToneLengthCase{1.0, 32}, ToneLengthCase{255.0, 8160},
+                                           ToneLengthCase{1.0 / 64, 1}, ToneLengthCase{1.0, 32},
+                                           ToneLengthCase{255.0, 8160},
                                            ToneLengthCase{2047.98, 65535},
                                            ToneLengthCase{65535.9, 65535}));
 
@@ -230,15 +230,15 @@ TEST_P(IllegalCalls, StopTheProgramWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Services, IllegalCalls,
-    ::testing::Values(
-        IllegalCall{"FrequencyBelow37", [](Machine& m) { m.play_tone(36, 1); }},
-        IllegalCall{"DurationTooLong", [](Machine& m) { m.play_tone(440, 65536); }},
-        IllegalCall{"NegativeDuration", [](Machine& m) { m.play_tone(440, -1); }},
-        IllegalCall{"RowOffTheGrid", [](Machine& m) { m.move_cursor(26, 1); }},
-        IllegalCall{"ColumnOffTheGrid", [](Machine& m) { m.move_cursor(1, 81); }},
-        IllegalCall{"WidthNot40Or80", [](Machine& m) { m.set_text_width(60); }},
-        IllegalCall{"TextColourAbove31", [](Machine& m) { m.set_text_colour(32); }},
-        IllegalCall{"GraphicsOnTextScreen", [](Machine& m) { m.set_pixel(1, 1, 1); }}),
+    ::testing::Values(IllegalCall{"FrequencyBelow37", [](Machine& m) { m.play_tone(36, 1); }},
+                      IllegalCall{"DurationTooLong", [](Machine& m) { m.play_tone(440, 65536); }},
+                      IllegalCall{"NegativeDuration", [](Machine& m) { m.play_tone(440, -1); }},
+                      IllegalCall{"RowOffTheGrid", [](Machine& m) { m.move_cursor(26, 1); }},
+                      IllegalCall{"ColumnOffTheGrid", [](Machine& m) { m.move_cursor(1, 81); }},
+                      IllegalCall{"WidthNot40Or80", [](Machine& m) { m.set_text_width(60); }},
+                      IllegalCall{"TextColourAbove31", [](Machine& m) { m.set_text_colour(32); }},
+                      IllegalCall{"GraphicsOnTextScreen",
+                                  [](Machine& m) { m.set_pixel(1, 1, 1); }}),
     [](const ::testing::TestParamInfo<IllegalCall>& info) { return info.param.name; });
 
 TEST(EndProgram, FromGraphicsRestoresAClearedStartUpTextScreen) {

@@ -124,6 +124,11 @@ void WindowHost::stop_run() {
 }
 
 void WindowHost::hand_over_sound(const services::Machine& machine) {
+  if (audio_ == nullptr && open_sound_ && shown_) {
+    opened_sound_ = open_sound_();
+    audio_ = opened_sound_.get();
+    open_sound_ = nullptr;
+  }
   if (audio_ == nullptr) return;
   audio_->hand_over(machine.speaker(), machine.now_ns(), pacer_.emulated_at(real_now_ns()));
 }

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,14 @@ class WindowHost : public services::Host {
   // `audio` may be null (muted, or no device).
   WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
              int pace_percent);
+
+  // Opens the sound with `open` just after the first picture is shown rather
+  // than before it: looking for a device can take a tenth of a second (and
+  // fail), which the player should not wait through for the title. Only for a
+  // host made without `audio`.
+  void open_sound_after_first_picture(std::function<std::unique_ptr<SpeakerAudio>()> open) {
+    open_sound_ = std::move(open);
+  }
 
   // A live run that tells `recorder` every call and every key handed over.
   // `file_name` is for the title. The recorder must outlive the host.
@@ -111,6 +121,8 @@ class WindowHost : public services::Host {
 
   GameWindow& window_;
   SpeakerAudio* audio_;
+  std::function<std::unique_ptr<SpeakerAudio>()> open_sound_;
+  std::unique_ptr<SpeakerAudio> opened_sound_;
   const StopSignals& stop_signals_;
   RealTimePacer pacer_;
   KeyTranslator translator_;

@@ -54,6 +54,15 @@ class SdlSession {
   StopSignals& stop_signals_;
 };
 
+// A GPU shows itself on Linux as a DRM render node.
+bool has_gpu_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 void say(const std::string& message) {
   std::cerr << app::kProgramName << ": " << message << '\n';
 }
@@ -130,6 +139,13 @@ int run_window(const app::AppOptions& options) {
   SDL_SetHint(SDL_HINT_APP_NAME, app::kTitle);
   // A windowed game should not switch the desktop's compositor off.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Without a GPU, OpenGL is drawn on the CPU by a software rasteriser that
+  // costs several times the CPU and memory of SDL's own software path, which
+  // is plenty for a 320x200 picture. (SDL_RENDER_DRIVER still chooses.)
+  if (!has_gpu_render_node()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   bool video_started = false;
   {
     QuietStandardError quiet;
@@ -157,13 +173,15 @@ int run_window(const app::AppOptions& options) {
   }
   SDL_StartTextInput();
 
-  std::unique_ptr<SpeakerAudio> audio;
+  WindowHost host(*window, nullptr, stop_signals, options.pace_percent);
   if (!options.mute) {
-    audio = SpeakerAudio::open(options.pace_percent, why_not);
-    if (!audio) say("no audio device (" + why_not + "); playing without sound");
+    host.open_sound_after_first_picture([pace_percent = options.pace_percent] {
+      std::string why_none;
+      std::unique_ptr<SpeakerAudio> audio = SpeakerAudio::open(pace_percent, why_none);
+      if (!audio) say("no audio device (" + why_none + "); playing without sound");
+      return audio;
+    });
   }
-
-  WindowHost host(*window, audio.get(), stop_signals, options.pace_percent);
   // The replay's shots and dumps go where the script names them.
   common::FileSink outputs;
   std::optional<common::ScriptPlayer> player;
