@@ -21,9 +21,11 @@ const char* const kKeysHelp =
     "  Player 1: W up, Z down, A left, D right, Q slower, E faster\n"
     "  Player 2: 8 up, 2 down, 4 left, 6 right, 7 slower, 9 faster\n"
     "            (top-row digits or the keypad with NumLock on)\n"
-    "  R  new match      B  quit at once      Ctrl+Break  break\n"
+    "  R  new match      B  quit at once\n"
+    "  Ctrl+Break (or Ctrl+ScrollLock)  the break key\n"
     "Window: Alt+Enter or F11 fullscreen, F12 screenshot (into the pictures folder),\n"
-    "        close to quit; Esc ends a replay.\n";
+    "        close to quit; Esc ends a replay. A note shows while CapsLock or\n"
+    "        NumLock is off.\n";
 
 void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--headless", options.headless_script,
