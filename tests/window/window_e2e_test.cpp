@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -287,6 +288,22 @@ TEST(NoDisplay, SaysHowToRunWithoutOneInOneLine) {
   const std::string message = game.standard_error();
   EXPECT_NE(message.find("--headless"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+TEST(NoDisplay, LeavesNoTraceOrRecordingBehindAndKeepsAnOldOne) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zepra-nodisplay-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path trace = folder / "run.jsonl";
+  const std::filesystem::path recording = folder / "old.rec";
+  { std::ofstream(recording) << "key D\n"; }
+  window_e2e::Process game(
+      {ZEPRA_BINARY, "--trace", trace.string(), "--record", recording.string()},
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(game.wait_for_exit(10s), std::optional<int>(1));
+  EXPECT_FALSE(std::filesystem::exists(trace));
+  EXPECT_EQ(std::filesystem::file_size(recording), 6u) << "an earlier file is not wiped";
+  std::filesystem::remove_all(folder);
 }
 
 // ---- Sound ----

@@ -100,13 +100,41 @@ std::string file_name_of(const std::string& path) {
   return name.empty() ? path : name;
 }
 
-// Opens `path` for writing from the start, or says why not.
-bool open_output(std::ofstream& file, const std::string& path, const char* what) {
-  file.open(path, std::ios::binary | std::ios::trunc);
-  if (file.is_open()) return true;
-  say(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
-  return false;
-}
+// An output file (trace, recording) that is checked before the window opens
+// and started only once it has: a run that cannot open its window leaves no
+// empty file behind and does not wipe one that was already there.
+class PendingOutput {
+ public:
+  // Opens `path` for appending, which refuses an unwritable path early and
+  // harms nothing; says why not on failure.
+  bool check(const std::string& path, const char* what) {
+    path_ = path;
+    created_ = !std::filesystem::exists(path);
+    file.open(path, std::ios::binary | std::ios::app);
+    if (file.is_open()) return true;
+    say(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  // The window is open: the file starts afresh.
+  void start() {
+    if (!file.is_open()) return;
+    file.close();
+    file.open(path_, std::ios::binary | std::ios::trunc);
+  }
+  // The run never started: a file made by check() goes again.
+  void abandon() {
+    if (!file.is_open()) return;
+    file.close();
+    std::error_code ignored;
+    if (created_) std::filesystem::remove(path_, ignored);
+  }
+
+  std::ofstream file;
+
+ private:
+  std::string path_;
+  bool created_ = false;
+};
 
 }  // namespace
 
@@ -125,14 +153,21 @@ int run_window(const app::AppOptions& options) {
       return kUsageStatus;
     }
   }
-  std::ofstream trace_file;
-  if (options.trace_file && !open_output(trace_file, *options.trace_file, "trace")) {
+  PendingOutput trace_output;
+  if (options.trace_file && !trace_output.check(*options.trace_file, "trace")) {
     return kUsageStatus;
   }
-  std::ofstream record_file;
-  if (options.record_file && !open_output(record_file, *options.record_file, "recording")) {
+  PendingOutput record_output;
+  if (options.record_file && !record_output.check(*options.record_file, "recording")) {
+    trace_output.abandon();
     return kUsageStatus;
   }
+  auto no_window = [&](const std::string& why) {
+    say(no_window_message(why));
+    trace_output.abandon();
+    record_output.abandon();
+    return kNoWindowStatus;
+  };
   // Before SDL starts any thread, so that every thread has the signals blocked.
   StopSignals stop_signals;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -152,14 +187,8 @@ int run_window(const app::AppOptions& options) {
     video_started = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
   SdlSession session(stop_signals);
-  if (!video_started) {
-    say(no_window_message(SDL_GetError()));
-    return kNoWindowStatus;
-  }
-  if (window_is_invisible()) {
-    say(no_window_message("no display found"));
-    return kNoWindowStatus;
-  }
+  if (!video_started) return no_window(SDL_GetError());
+  if (window_is_invisible()) return no_window("no display found");
 
   WindowSettings settings;
   settings.shape = {options.square_pixels, options.integer_scale};
@@ -167,10 +196,11 @@ int run_window(const app::AppOptions& options) {
   settings.fullscreen = options.fullscreen;
   std::string why_not;
   std::unique_ptr<GameWindow> window = GameWindow::open(settings, why_not);
-  if (!window) {
-    say(no_window_message(why_not));
-    return kNoWindowStatus;
-  }
+  if (!window) return no_window(why_not);
+  trace_output.start();
+  record_output.start();
+  std::ofstream& trace_file = trace_output.file;
+  std::ofstream& record_file = record_output.file;
   SDL_StartTextInput();
 
   WindowHost host(*window, nullptr, stop_signals, options.pace_percent);
