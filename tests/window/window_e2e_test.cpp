@@ -36,6 +36,21 @@ using window_e2e::Rgb;
 using window_e2e::VirtualScreen;
 using namespace window_e2e;  // the checks and colours of e2e_checks.hpp
 
+// Waits for the window, answers the title question and waits for the first
+// round's start prompt.
+::testing::AssertionResult reach_first_start_prompt(GameUnderTest& game) {
+  if (game.wait_for_window().empty()) {
+    return ::testing::AssertionFailure() << "no window: " << game.process().standard_error();
+  }
+  game.type_keys({"N"});
+  const bool prompt =
+      grab_when(game, 10s, [](const Picture& p) {
+        return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+      }).has_value();
+  if (!prompt) return ::testing::AssertionFailure() << "no start prompt after \"N\"";
+  return ::testing::AssertionSuccess();
+}
+
 // ---- The window and the title screen ----
 
 struct ShapeCase {
@@ -194,11 +209,7 @@ TEST(FirstRound, LowerCaseLettersDoNotSteerButDigitsDo) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"});
-  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.type_keys({"N"});
-  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
-  }));
+  ASSERT_TRUE(reach_first_start_prompt(game));
   // "w" is not "W": player 1 runs on. "8" turns player 2 up into the top border,
   // long before player 1 reaches the obstacle ahead of it.
   game.type_keys({"space", "w", "8"});
@@ -220,11 +231,7 @@ TEST(Ending, QuitKeyInPlayClosesTheWindowAtOnce) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"});
-  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.type_keys({"N"});
-  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
-  }));
+  ASSERT_TRUE(reach_first_start_prompt(game));
   game.type_keys({"space", "B"});
   // No lingering over the cleared screen "B" leaves: well under the two
   // seconds a farewell stays up.
@@ -354,11 +361,7 @@ TEST(Sound, CrashChirpRisesFromTheFirstTonesPitch) {
   std::remove(sound_file.c_str());
   VirtualScreen screen;
   GameUnderTest game(screen, {}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_file}});
-  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.type_keys({"N"});
-  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
-  }));
+  ASSERT_TRUE(reach_first_start_prompt(game));
   game.type_keys({"space"});
   std::optional<Burst> burst;
   std::vector<std::int16_t> samples;
