@@ -152,6 +152,15 @@ RunResult finish(Machine& machine, hosts::common::TraceWriter& writer, std::ostr
   return run;
 }
 
+// Runs the game until the program ends and says how it ended.
+ProgramEnd run_to_end(Machine& machine, game::GameState& state) {
+  try {
+    game::run_game(machine, state);
+  } catch (const ProgramEnd& ending) {
+    return ending;
+  }
+}
+
 // The live session, recorded into `recording`.
 RunResult play_live(const std::vector<Planned>& plan, const std::string& at_rests,
                     std::ostream& recording) {
@@ -161,12 +170,7 @@ RunResult play_live(const std::vector<Planned>& plan, const std::string& at_rest
   hosts::common::TraceWriter writer(trace);
   Machine machine(player, &writer);
   game::GameState state;
-  ProgramEnd end;
-  try {
-    game::run_game(machine, state);
-  } catch (const ProgramEnd& ending) {
-    end = ending;
-  }
+  const ProgramEnd end = run_to_end(machine, state);
   if (player.stopped()) {
     recorder.run_stopped_by_host();
   } else {
@@ -183,12 +187,7 @@ RunResult replay(const std::string& recording) {
   hosts::common::TraceWriter writer(trace);
   Machine machine(host, &writer);
   game::GameState state;
-  ProgramEnd end;
-  try {
-    game::run_game(machine, state);
-  } catch (const ProgramEnd& ending) {
-    end = ending;
-  }
+  const ProgramEnd end = run_to_end(machine, state);
   return finish(machine, writer, trace, end);
 }
 
