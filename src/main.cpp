@@ -50,7 +50,7 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
       ->check(CLI::Range(1, 10000))
       ->type_name("PERCENT");
   cli.add_option("--record", options.record_file,
-                 "Record the match played in the window to FILE, as a key script")
+                 "Record the match to FILE as a key script (in the window or headless)")
       ->type_name("FILE");
   cli.add_option("--replay", options.replay_file,
                  "Play a recorded (or hand-written) key script FILE back in the window")
@@ -78,10 +78,9 @@ int main(int argc, char** argv) {
   }
 
   if (options.headless_script) {
-    if (options.replay_file || options.record_file) {
+    if (options.replay_file) {
       std::cerr << app::kProgramName
-                << ": --record and --replay need the window; --headless FILE runs a recording "
-                   "without one\n";
+                << ": --replay needs the window; --headless FILE runs a recording without one\n";
       return kUsageError;
     }
     return hosts::headless::run_headless(options);

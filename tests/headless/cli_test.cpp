@@ -100,10 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "run.txt:4: unknown key 'Foo'\n", true},
         Refusal{"UnwritableTrace", "key N\n", "--headless run.txt --trace no/such/t.jsonl",
                 "zepra: cannot write trace no/such/t.jsonl: No such file or directory\n", true},
-        // A recording is made in the window; it is played without one as it stands.
-        Refusal{"RecordingHeadless", "key N\n", "--headless run.txt --record r.txt",
-                "zepra: --record and --replay need the window; --headless FILE runs a recording "
-                "without one\n",
+        // A replay is for the window; a recording runs headless as it stands.
+        Refusal{"ReplayHeadless", "key N\n", "--headless run.txt --replay r.txt",
+                "zepra: --replay needs the window; --headless FILE runs a recording without one\n",
                 true}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
@@ -132,6 +131,20 @@ TEST(Cli, AShotThatCannotBeWrittenExitsWithTwoNamingTheLineAndStillDumps) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "run.txt:2: cannot write gone/title.png: No such file or directory\n");
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"end.json", "run.txt"}));
+}
+
+// A headless run can be recorded too; the recording, run again, takes the
+// very same path through the game.
+TEST(Cli, AHeadlessRecordingReplaysCallForCall) {
+  const TempFolder folder;
+  write_file(folder.file("run.txt"), "key N\nidle\nkey Enter\nwait 3\nkey D\nwait 9\nkey Z\n");
+  const Outcome live = run_zepra(folder, "--headless run.txt --record r.txt --trace live.jsonl");
+  ASSERT_EQ(live.status, 0) << live.err;
+  const std::string recording = read_file(folder.file("r.txt"));
+  EXPECT_EQ(recording.rfind("# zepra ", 0), 0u) << recording;
+  const Outcome again = run_zepra(folder, "--headless r.txt --trace again.jsonl");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read_file(folder.file("again.jsonl")), read_file(folder.file("live.jsonl")));
 }
 
 TEST(Cli, QuittingWithBEndsNormally) {

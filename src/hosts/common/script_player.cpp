@@ -8,20 +8,16 @@
 
 namespace hosts::common {
 
-HostMoment HostMoment::at_pace(const services::Machine& machine, services::PacePoint point) {
-  const std::uint64_t polls = machine.polls();
-  const bool poll_under_way = point == services::PacePoint::KeyPoll && polls > 0;
-  return {machine.moments(), poll_under_way ? polls - 1 : polls, false};
-}
-
-HostMoment HostMoment::at_rest(const services::Machine& machine) {
-  return {machine.moments(), machine.polls(), true};
-}
-
 ScriptPlayer::ScriptPlayer(const Script& script, OutputSink& outputs)
     : script_(script), outputs_(outputs) {}
 
 void ScriptPlayer::play(services::Machine& machine, const HostMoment& now) {
+  keys::TypeAhead type_ahead(machine);
+  at_moment(now, machine, type_ahead);
+}
+
+void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& machine,
+                             keys::KeySink& sink) {
   // One empty poll answers one idle: `idle` twice waits for two rests.
   bool rest_unanswered = now.resting;
   while (next_ < script_.commands.size()) {
@@ -29,10 +25,10 @@ void ScriptPlayer::play(services::Machine& machine, const HostMoment& now) {
     switch (command.kind) {
       case ScriptCommand::Kind::Key:
         // A full type-ahead drops the key, as the PC's did.
-        machine.type_key(command.keystroke);
+        sink.type(command.keystroke);
         break;
       case ScriptCommand::Kind::Break:
-        machine.press_break();
+        sink.press_break();
         break;
       case ScriptCommand::Kind::Wait:
         if (!wait_until_polls_) wait_until_polls_ = now.polls_done + command.polls;

@@ -14,7 +14,8 @@
 // A shot or dump that cannot be written stops the run with status 2 and a
 // message naming the script line.
 //
-// Knows the machine only through its public state and the keys it types;
+// Knows the machine only through its public state and the keys it types
+// (a key source, see keys/key_source.hpp);
 // writes files only through the OutputSink it is given; never sleeps.
 #pragma once
 
@@ -24,6 +25,8 @@
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
+#include "keys/host_moment.hpp"
+#include "keys/key_source.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -32,31 +35,20 @@ namespace hosts::common {
 // Exit status of a run stopped because an output could not be written.
 inline constexpr int kOutputFailureStatus = 2;
 
-// Where the machine stands when it calls its host: all a script command can
-// wait for. Every call of the host is one of these; two calls with the same
-// fields are the same call.
-struct HostMoment {
-  std::uint64_t moment = 0;      // machine.moments(): pace points so far
-  std::uint64_t polls_done = 0;  // key polls that have already looked at the keyboard
-  bool resting = false;          // in a wait for a key, just after a poll that found nothing
+// The moments a script command can wait for (see keys/host_moment.hpp).
+using HostMoment = keys::HostMoment;
 
-  // At a pace point. At a KeyPoll point the poll is counted already but has
-  // not looked yet: keys typed now are the ones it will see.
-  static HostMoment at_pace(const services::Machine& machine, services::PacePoint point);
-  // Between two polls of a wait for a key (Host::wait_for_input). It belongs
-  // to the moment of the poll before it.
-  static HostMoment at_rest(const services::Machine& machine);
-  bool operator==(const HostMoment&) const = default;
-};
-
-class ScriptPlayer {
+class ScriptPlayer final : public keys::KeySource {
  public:
   // Both must outlive the player.
   ScriptPlayer(const Script& script, OutputSink& outputs);
 
   // Runs the commands that are due at `now`, in order, until one has to wait
-  // or the script has run out. Throws services::ProgramEnd at `end` and when
-  // an output cannot be written.
+  // or the script has run out, typing its keys into `sink`. Throws
+  // services::ProgramEnd at `end` and when an output cannot be written.
+  void at_moment(const HostMoment& now, const services::Machine& machine,
+                 keys::KeySink& sink) override;
+  // The same, typing straight into the machine's type-ahead.
   void play(services::Machine& machine, const HostMoment& now);
 
   // Every command has run.

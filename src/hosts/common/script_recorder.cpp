@@ -68,7 +68,7 @@ void ScriptRecorder::reach_last_call() {
   }
 }
 
-void ScriptRecorder::key_typed(services::Keystroke keystroke) {
+void ScriptRecorder::key_typed(const services::Keystroke& keystroke) {
   if (!last_call_ || ended_) return;
   reach_same_polls();
   ScriptCommand command = command_of(ScriptCommand::Kind::Key);

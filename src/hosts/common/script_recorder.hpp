@@ -27,11 +27,12 @@
 
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
+#include "keys/key_source.hpp"
 #include "services/keyboard.hpp"
 
 namespace hosts::common {
 
-class ScriptRecorder {
+class ScriptRecorder final : public keys::KeyListener {
  public:
   // Writes `header` at once, each of its lines as a "# " comment. `out`
   // must outlive the recorder.
@@ -41,8 +42,9 @@ class ScriptRecorder {
   // and every rest, before any key of that call is handed over.
   void host_called(const HostMoment& now);
   // A keystroke (or the break key) handed to the machine at the last call.
-  void key_typed(services::Keystroke keystroke);
-  void break_pressed();
+  // The type-ahead sink tells these (keys/key_source.hpp).
+  void key_typed(const services::Keystroke& keystroke) override;
+  void break_pressed() override;
   // The host stopped the run at the last call.
   void run_stopped_by_host();
   // The game ended by itself (the farewell, "B", the break key, an error)

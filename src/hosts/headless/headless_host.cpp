@@ -6,15 +6,25 @@ namespace hosts::headless {
 HeadlessHost::HeadlessHost(const common::Script& script, common::OutputSink& outputs)
     : player_(script, outputs) {}
 
+void HeadlessHost::serve_sources(services::Machine& machine, const keys::HostMoment& now) {
+  if (recorder_ != nullptr) recorder_->host_called(now);
+  keys::TypeAhead type_ahead(machine);
+  type_ahead.listen(recorder_);
+  player_.at_moment(now, machine, type_ahead);
+  for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
+}
+
 void HeadlessHost::keep_pace(services::Machine& machine, services::PacePoint point) {
-  player_.play(machine, common::HostMoment::at_pace(machine, point));
+  serve_sources(machine, keys::HostMoment::at_pace(machine, point));
 }
 
 void HeadlessHost::wait_for_input(services::Machine& machine) {
-  if (player_.finished()) {
+  const bool script_done = player_.finished();
+  serve_sources(machine, keys::HostMoment::at_rest(machine));
+  // Nobody is left to answer: the run ends where it waits.
+  if (script_done && machine.keys_waiting() == 0 && !machine.break_note()) {
     throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
   }
-  player_.play(machine, common::HostMoment::at_rest(machine));
 }
 
 void HeadlessHost::program_ended(const services::Machine&) {

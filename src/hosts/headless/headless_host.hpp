@@ -4,7 +4,12 @@
 // commands that are due, so a script means here exactly what it means in a
 // window replay.
 //
-// When the script has run out and the game waits for a key, the run ends
+// Other key sources (the computer player, a bot, the peer) may be added;
+// they are asked after the script at the same calls, and their keys go into
+// the same type-ahead. A recorder hears every key, whoever typed it.
+//
+// When the script has run out, the game waits for a key and no source typed
+// one at that rest, the run ends
 // (ProgramEnd, HostStopped, status 0); so does an `end` command. A shot or
 // dump that cannot be written ends it with status 2 and a message naming
 // the script line.
@@ -14,10 +19,13 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
+#include "hosts/common/script_recorder.hpp"
+#include "keys/key_source.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -31,6 +39,13 @@ class HeadlessHost : public services::Host {
   // Both must outlive the host.
   HeadlessHost(const common::Script& script, common::OutputSink& outputs);
 
+  // Another source of keys, asked after the script (and after the sources
+  // added before it) at every call. It must outlive the host.
+  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
+  // Tells `recorder` of every call and every key, so the run can be replayed
+  // exactly with no source present. It must outlive the host.
+  void record_to(common::ScriptRecorder& recorder) { recorder_ = &recorder; }
+
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
   void program_ended(const services::Machine& machine) override;
@@ -40,7 +55,12 @@ class HeadlessHost : public services::Host {
   std::size_t commands_done() const { return player_.commands_done(); }
 
  private:
+  // Tells the recorder of the call, then lets every source type.
+  void serve_sources(services::Machine& machine, const keys::HostMoment& now);
+
   common::ScriptPlayer player_;
+  std::vector<keys::KeySource*> sources_;
+  common::ScriptRecorder* recorder_ = nullptr;
 };
 
 }  // namespace hosts::headless

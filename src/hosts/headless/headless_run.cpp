@@ -12,8 +12,10 @@
 
 #include "hosts/common/display_dump.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/recording_header.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
+#include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
 
 namespace hosts::headless {
@@ -46,11 +48,30 @@ int run_headless(const app::AppOptions& options) {
     }
   }
 
+  // A recording of a headless run holds every key, whoever typed it, so it
+  // replays with no other source present.
+  std::ofstream record_file;
+  std::optional<common::ScriptRecorder> recorder;
+  if (options.record_file) {
+    record_file.open(*options.record_file, std::ios::binary | std::ios::trunc);
+    if (!record_file.is_open()) {
+      complain("cannot write recording " + *options.record_file + ": " + std::strerror(errno));
+      return kUsageError;
+    }
+    recorder.emplace(record_file, common::recording_header(*options.record_file));
+  }
+
   common::FileSink outputs;
-  const HeadlessResult result =
-      run_script(script, outputs, options.trace_file ? &trace_file : nullptr);
+  RunAdditions additions;
+  if (recorder) additions.recorder = &*recorder;
+  const HeadlessResult result = run_script(
+      script, outputs, options.trace_file ? &trace_file : nullptr, &game::run_game, additions);
   if (!result.error_line.empty()) std::cerr << result.error_line << '\n';
   int status = result.exit_status;
+  if (recorder && recorder->failed()) {
+    complain("cannot write recording " + *options.record_file + ": the recording is incomplete");
+    status = kUsageError;
+  }
 
   if (options.trace_file) {
     trace_file.close();

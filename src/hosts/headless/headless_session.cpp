@@ -42,15 +42,19 @@ std::string error_line_for(const services::ProgramEnd& end) {
 }  // namespace
 
 HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace, Program program) {
+                          std::ostream* trace, Program program, const RunAdditions& additions) {
   HeadlessHost host(script, outputs);
+  for (keys::KeySource* source : additions.sources) host.add_source(*source);
+  if (additions.recorder != nullptr) host.record_to(*additions.recorder);
   std::unique_ptr<common::TraceWriter> writer;
   if (trace != nullptr) writer = std::make_unique<common::TraceWriter>(*trace);
   services::Machine machine(host, writer.get());
 
   HeadlessResult result;
+  game::GameState own_state;
+  game::GameState& state = additions.state != nullptr ? *additions.state : own_state;
   try {
-    program(machine, result.state);
+    program(machine, state);
     // A program that returns has not ended the way a program ends.
     throw std::logic_error("the program returned without ending");
   } catch (const services::ProgramEnd& end) {
@@ -63,8 +67,16 @@ HeadlessResult run_script(const common::Script& script, common::OutputSink& outp
     result.exit_status = 1;
     result.error_line = std::string(app::kProgramName) + ": internal error: " + error.what();
   }
+  if (additions.recorder != nullptr) {
+    if (result.end.reason == Reason::HostStopped) {
+      additions.recorder->run_stopped_by_host();
+    } else {
+      additions.recorder->game_ended(machine.moments());
+    }
+  }
   host.program_ended(machine);
   if (writer) writer->finish();
+  result.state = state;
   result.display = machine.display();
   return result;
 }

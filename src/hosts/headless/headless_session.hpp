@@ -10,11 +10,14 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game.hpp"
 #include "game/game_state.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/common/script_recorder.hpp"
+#include "keys/key_source.hpp"
 #include "services/display.hpp"
 #include "services/machine.hpp"
 #include "services/service_error.hpp"
@@ -37,11 +40,24 @@ struct HeadlessResult {
 // misbehaves on purpose.
 using Program = void (*)(services::Machine&, game::GameState&);
 
+// What a run may add to its script: other key sources (the computer player,
+// a bot, the peer), the game state they read, and a recorder.
+struct RunAdditions {
+  // The game runs on this state when given, so sources made beforehand can
+  // read it; it must outlive the run.
+  game::GameState* state = nullptr;
+  // Asked after the script at every call, in this order.
+  std::vector<keys::KeySource*> sources;
+  // Hears every call and key; ended where the run ends.
+  common::ScriptRecorder* recorder = nullptr;
+};
+
 // Runs `program` on a fresh machine, driven by `script`. `trace`, when not
 // null, receives the call trace and is flushed at the end, however the run
 // ended.
 HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace, Program program = &game::run_game);
+                          std::ostream* trace, Program program = &game::run_game,
+                          const RunAdditions& additions = {});
 
 // A whole run from script text, all in memory, for tests.
 struct ScriptRun : HeadlessResult {

@@ -64,10 +64,13 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
-  if (serve(machine.display(), &machine, due_ns, false) == Outcome::StopAsked) stop_run();
-  // The script's keys come when a player's would: during the sleep, so a
-  // break cuts a tone that has been heard for a while, as it did live.
-  if (player_ != nullptr) play_script(machine, now);
+  keys::TypeAhead type_ahead(machine);
+  type_ahead.listen(recorder_);
+  keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+  if (serve(machine.display(), keyboard, due_ns, false) == Outcome::StopAsked) stop_run();
+  // The other sources' keys come when a player's would: during the sleep,
+  // so a break cuts a tone that has been heard for a while, as it did live.
+  play_sources(machine, now);
   // A break key during the sleep has cut the tone.
   hand_over_sound(machine);
 }
@@ -77,8 +80,17 @@ void WindowHost::wait_for_input(services::Machine& machine) {
     rest_in_replay(machine);
     return;
   }
-  if (recorder_ != nullptr) recorder_->host_called(common::HostMoment::at_rest(machine));
-  if (serve(machine.display(), &machine, kNever, true) == Outcome::StopAsked) stop_run();
+  const common::HostMoment now = common::HostMoment::at_rest(machine);
+  if (recorder_ != nullptr) recorder_->host_called(now);
+  play_sources(machine, now);
+  if (machine.keys_waiting() > 0 || machine.break_note()) {
+    hold_answered_prompt(machine);
+  } else {
+    keys::TypeAhead type_ahead(machine);
+    type_ahead.listen(recorder_);
+    keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+    if (serve(machine.display(), keyboard, kNever, true) == Outcome::StopAsked) stop_run();
+  }
   // Emulated time stood still while the game waited: start afresh from here
   // so that no debt has built up.
   pacer_.anchor(machine.now_ns(), real_now_ns());
@@ -97,20 +109,30 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
   // would, and the last screen lingers as after the game's own end.
   if (player_->finished())
     throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
-  play_script(machine, common::HostMoment::at_rest(machine));
+  play_sources(machine, common::HostMoment::at_rest(machine));
   // The poll before this rest found the type-ahead empty and took any break,
   // so whatever waits now is the script's answer.
-  if (machine.keys_waiting() > 0 || machine.break_note()) {
-    const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
-    if (serve(machine.display(), &machine, hold_until_ns, false) == Outcome::StopAsked) stop_run();
-  }
+  if (machine.keys_waiting() > 0 || machine.break_note()) hold_answered_prompt(machine);
   pacer_.anchor(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
 }
 
-void WindowHost::play_script(services::Machine& machine, const common::HostMoment& now) {
+void WindowHost::hold_answered_prompt(services::Machine& machine) {
+  const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
+  // A person may still type during the hold (not in a replay): their keys
+  // come after the source's, as on one keyboard.
+  keys::TypeAhead type_ahead(machine);
+  type_ahead.listen(recorder_);
+  keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+  if (serve(machine.display(), keyboard, hold_until_ns, false) == Outcome::StopAsked) stop_run();
+}
+
+void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
+  keys::TypeAhead type_ahead(machine);
+  type_ahead.listen(recorder_);
   try {
-    player_->play(machine, now);
+    if (player_ != nullptr) player_->at_moment(now, machine, type_ahead);
+    for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
   } catch (const services::ProgramEnd&) {
     // `end`, or an output that failed: stopped where it stands, no lingering.
     stopped_by_host_ = true;
@@ -134,7 +156,7 @@ void WindowHost::hand_over_sound(const services::Machine& machine) {
 }
 
 WindowHost::Outcome WindowHost::serve(const services::Display& display,
-                                      services::Machine* typing_target, RealNs deadline_ns,
+                                      keys::KeySink* typing_target, RealNs deadline_ns,
                                       bool until_key) {
   for (;;) {
     bool key_arrived = false;
@@ -167,7 +189,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
 }
 
 bool WindowHost::handle(const SDL_Event& event, const services::Display& display,
-                        services::Machine* typing_target) {
+                        keys::KeySink* typing_target) {
   switch (event.type) {
     case SDL_QUIT:
       stop_asked_ = true;
@@ -210,13 +232,9 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         return !key.repeat && !is_modifier_or_lock(key.scancode) && !result.toggle_fullscreen &&
                !result.screenshot;
       }
-      if (result.break_key) {
-        typing_target->press_break();
-        if (recorder_ != nullptr) recorder_->break_pressed();
-      }
+      if (result.break_key) typing_target->press_break();
       for (const services::Keystroke& keystroke : result.keystrokes) {
-        typing_target->type_key(keystroke);
-        if (recorder_ != nullptr) recorder_->key_typed(keystroke);
+        typing_target->type(keystroke);
       }
       return result.break_key || !result.keystrokes.empty();
     }
@@ -224,8 +242,7 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
       const KeyResult result = translator_.text_input(event.text.text);
       if (typing_target == nullptr || player_ != nullptr) return false;
       for (const services::Keystroke& keystroke : result.keystrokes) {
-        typing_target->type_key(keystroke);
-        if (recorder_ != nullptr) recorder_->key_typed(keystroke);
+        typing_target->type(keystroke);
       }
       return !result.keystrokes.empty();
     }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script_player.hpp"
@@ -31,6 +32,7 @@
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_notes.hpp"
+#include "keys/key_source.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -72,6 +74,12 @@ class WindowHost : public services::Host {
   // A replay: keys from `player`, none from the window. `file_name` is for
   // the title. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view file_name);
+  // Another source of keys (the computer player, a bot, the peer), asked at
+  // every call after the replay's script. It must outlive the host.
+  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
+  // Where the window's own keys go instead of the machine's type-ahead (the
+  // online session assigns them to a later poll). It must outlive the host.
+  void set_keyboard_sink(keys::KeySink& sink) { keyboard_sink_ = &sink; }
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -90,18 +98,22 @@ class WindowHost : public services::Host {
   // Serves window events and the picture until real time `deadline_ns`, or
   // until a key arrives when `until_key`. Keys go to `typing_target` (none
   // while the last screen lingers, when a key only ends the linger).
-  Outcome serve(const services::Display& display, services::Machine* typing_target,
-                RealNs deadline_ns, bool until_key);
+  Outcome serve(const services::Display& display, keys::KeySink* typing_target, RealNs deadline_ns,
+                bool until_key);
   // Handles one event; true when it was a key (or the break key).
   bool handle(const SDL_Event& event, const services::Display& display,
-              services::Machine* typing_target);
+              keys::KeySink* typing_target);
   // Presents the picture if it changed and a frame slot is free; returns
   // when the picture next needs the host awake (a pending frame, a blink).
   RealNs present_if_due(const services::Display& display, RealNs now_ns);
   void hand_over_sound(const services::Machine& machine);
   // A replay's rest: the script's answer, held for the viewer to see.
   void rest_in_replay(services::Machine& machine);
-  void play_script(services::Machine& machine, const common::HostMoment& now);
+  // Shows a prompt a moment longer when a source has answered it already,
+  // as a person would take a moment to.
+  void hold_answered_prompt(services::Machine& machine);
+  // Lets the replay's script and every other source type what is due now.
+  void play_sources(services::Machine& machine, const common::HostMoment& now);
   // F12: the picture at its displayed shape, as a new PNG in the pictures
   // folder; the title says where.
   void save_screenshot(const services::Display& display);
@@ -142,6 +154,8 @@ class WindowHost : public services::Host {
   // Live recording or replay.
   common::ScriptRecorder* recorder_ = nullptr;
   common::ScriptPlayer* player_ = nullptr;
+  std::vector<keys::KeySource*> sources_;
+  keys::KeySink* keyboard_sink_ = nullptr;
   // The title and the note.
   std::string mode_text_;
   std::string message_;

@@ -19,6 +19,7 @@
 
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/recording_header.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_player.hpp"
@@ -81,18 +82,6 @@ bool window_is_invisible() {
 
 std::string no_window_message(const std::string& reason) {
   return "cannot open a window (" + reason + "); use --headless SCRIPT to run without a display";
-}
-
-// The first lines of a recording: what made it, when, and how to play it.
-std::string recording_header(const std::string& file) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(app::kProgramName) + " " + app::kVersion + " recording, " + stamp + "\n" +
-         "replay it: " + app::kProgramName + " --replay " + file + "   (or --headless " + file +
-         ")";
 }
 
 std::string file_name_of(const std::string& path) {
@@ -221,7 +210,7 @@ int run_window(const app::AppOptions& options) {
   }
   std::optional<common::ScriptRecorder> recorder;
   if (options.record_file) {
-    recorder.emplace(record_file, recording_header(*options.record_file));
+    recorder.emplace(record_file, common::recording_header(*options.record_file));
     host.record_to(*recorder, file_name_of(*options.record_file));
   }
   std::optional<common::TraceWriter> trace;
