@@ -5,11 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace app {
+#include "hosts/common/pace_range.hpp"
+#include "program_identity.hpp"
 
-inline constexpr const char* kProgramName = "zepra";
-inline constexpr const char* kTitle = "VOXA ZEPRA CYCLES";
-inline constexpr const char* kVersion = "1.0.0";
+namespace app {
 
 struct AppOptions {
   // Headless run: the script to type from ("-" is standard input).
@@ -23,7 +22,7 @@ struct AppOptions {
   bool integer_scale = false;
   bool square_pixels = false;
   bool mute = false;
-  int pace_percent = 100;  // emulated time runs at this percentage of real time
+  int pace_percent = hosts::common::kNormalPacePercent;  // emulated time, in % of real time
 
   // Replays.
   std::optional<std::string> record_file;

@@ -7,14 +7,17 @@
 #include <string>
 
 #include "app_options.hpp"
+#include "hosts/common/pace_range.hpp"
 #include "hosts/headless/headless_run.hpp"
+#include "services/exit_status.hpp"
 #ifdef ZEPRA_HAVE_WINDOW
 #include "hosts/sdl/window_run.hpp"
 #endif
 
 namespace {
 
-constexpr int kUsageError = 2;
+using services::kExitFailure;
+using services::kExitUsage;
 
 const char* const kKeysHelp =
     "Keys in play (CapsLock and NumLock must be on):\n"
@@ -47,7 +50,7 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_flag("--mute", options.mute, "No sound");
   cli.add_option("--pace", options.pace_percent,
                  "Speed of the whole game in percent of normal (default 100)")
-      ->check(CLI::Range(1, 10000))
+      ->check(CLI::Range(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
       ->type_name("PERCENT");
   cli.add_option("--record", options.record_file,
                  "Record the match to FILE as a key script (in the window or headless)")
@@ -74,26 +77,26 @@ int main(int argc, char** argv) {
     return cli.exit(request);
   } catch (const CLI::ParseError& error) {
     std::cerr << app::kProgramName << ": " << error.what() << " (try --help)\n";
-    return kUsageError;
+    return kExitUsage;
   }
 
   if (options.headless_script) {
     if (options.replay_file) {
       std::cerr << app::kProgramName
                 << ": --replay needs the window; --headless FILE runs a recording without one\n";
-      return kUsageError;
+      return kExitUsage;
     }
     return hosts::headless::run_headless(options);
   }
   if (options.final_dump_file) {
     std::cerr << app::kProgramName << ": --final-dump works only with --headless\n";
-    return kUsageError;
+    return kExitUsage;
   }
 #ifdef ZEPRA_HAVE_WINDOW
   return hosts::sdl::run_window(options);
 #else
   std::cerr << app::kProgramName
             << ": this build has no window; run a script with --headless SCRIPT\n";
-  return 1;
+  return kExitFailure;
 #endif
 }

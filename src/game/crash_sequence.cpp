@@ -18,7 +18,6 @@ constexpr double kChirpToneTicks = 255.0;
 constexpr int kLargestRing = 20;
 constexpr int kAfterRingsCounts = 800;
 constexpr int kBeforeNextRoundCounts = 1000;
-constexpr int kWinningScore = 10;
 
 constexpr std::string_view kPlayer1Crashed = "           PLAYER #1 CRASHED!";
 constexpr std::string_view kPlayer2Crashed = "           PLAYER #2 CRASHED!";

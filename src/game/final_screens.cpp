@@ -7,7 +7,6 @@
 namespace game {
 
 namespace {
-constexpr int kWinningScore = 10;
 // Blinking blue on the unchanged black background.
 constexpr int kWinnerColour = 17;
 }  // namespace

@@ -31,6 +31,9 @@ struct Cycle {
   int probe_colour = 0;  // 0..3, or -1 off the screen
 };
 
+// The points that win a match; a score never goes past it.
+inline constexpr int kWinningScore = 10;
+
 struct MatchScores {
   int player1 = 0;
   int player2 = 0;

@@ -54,7 +54,7 @@ void Machine::fail(const char* message) {
   } catch (const ServiceError&) {
   }
   speaker_.stop(clock_.now_ns());
-  end_with({ProgramEnd::Reason::ServiceFailure, 1, message});
+  end_with({ProgramEnd::Reason::ServiceFailure, kExitFailure, message});
 }
 
 void Machine::end_with(ProgramEnd end) {
@@ -257,7 +257,7 @@ void Machine::play_tone(int frequency_hz, double duration_ticks) {
     display_.hide_key_line();
     speaker_.stop(clock_.now_ns());
     display_.show_cursor_mark();
-    end_with({ProgramEnd::Reason::Break, 0, {}});
+    end_with({ProgramEnd::Reason::Break, kExitSuccess, {}});
   }
   const int divisor = static_cast<int>(kTimerInputHz / frequency_hz);
   const EmulatedNs start_ns = clock_.now_ns();
@@ -285,7 +285,7 @@ void Machine::end_program() {
   display_.switch_to_mode(display_.startup_mode());
   speaker_.stop(clock_.now_ns());
   display_.show_cursor_mark();
-  end_with({ProgramEnd::Reason::Normal, 0, {}});
+  end_with({ProgramEnd::Reason::Normal, kExitSuccess, {}});
 }
 
 void Machine::press_break() {

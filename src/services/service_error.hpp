@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "services/exit_status.hpp"
+
 namespace services {
 
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
@@ -19,8 +21,9 @@ class ServiceError : public std::runtime_error {
   explicit ServiceError(const char* message) : std::runtime_error(message) {}
 };
 
-// How the program ended. Thrown by end_program, by a service error (status 1)
-// and by a host that stops the run (a closed window, an exhausted script).
+// How the program ended. Thrown by end_program, by a service error
+// (kExitFailure) and by a host that stops the run (a closed window, an
+// exhausted script).
 struct ProgramEnd {
   enum class Reason {
     Normal,          // end_program: the farewell or "B"
@@ -29,7 +32,7 @@ struct ProgramEnd {
     HostStopped,     // the host ended the run: window closed, signal, script done
   };
   Reason reason = Reason::Normal;
-  int exit_status = 0;
+  int exit_status = kExitSuccess;
   std::string message;  // the service error's message; empty otherwise
 };
 

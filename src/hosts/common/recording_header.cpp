@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "app_options.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::common {
 

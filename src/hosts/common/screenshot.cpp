@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app_options.hpp"
 #include "hosts/common/png_writer.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::common {
 

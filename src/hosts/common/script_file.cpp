@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app_options.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::common {
 

@@ -54,7 +54,8 @@ void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& mac
       case ScriptCommand::Kind::End:
         // Counted as run, so a host asked again finds the script finished.
         ++next_;
-        throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+        throw services::ProgramEnd{
+            services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
     }
     ++next_;
   }
@@ -68,7 +69,7 @@ void ScriptPlayer::write_output(const ScriptCommand& command, const services::Ma
     outputs_.write(command.file, bytes);
   } catch (const std::runtime_error& error) {
     throw services::ProgramEnd{
-        services::ProgramEnd::Reason::HostStopped, kOutputFailureStatus,
+        services::ProgramEnd::Reason::HostStopped, services::kExitUsage,
         script_.name + ":" + std::to_string(command.line) + ": " + error.what()};
   }
 }

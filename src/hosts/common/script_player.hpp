@@ -32,9 +32,6 @@
 
 namespace hosts::common {
 
-// Exit status of a run stopped because an output could not be written.
-inline constexpr int kOutputFailureStatus = 2;
-
 // The moments a script command can wait for (see keys/host_moment.hpp).
 using HostMoment = keys::HostMoment;
 

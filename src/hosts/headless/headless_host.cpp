@@ -23,7 +23,8 @@ void HeadlessHost::wait_for_input(services::Machine& machine) {
   serve_sources(machine, keys::HostMoment::at_rest(machine));
   // Nobody is left to answer: the run ends where it waits.
   if (script_done && machine.keys_waiting() == 0 && !machine.break_note()) {
-    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+    throw services::ProgramEnd{
+        services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }
 }
 

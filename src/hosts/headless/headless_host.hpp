@@ -31,9 +31,6 @@
 
 namespace hosts::headless {
 
-// Exit status of a run stopped because an output could not be written.
-inline constexpr int kOutputFailureStatus = common::kOutputFailureStatus;
-
 class HeadlessHost : public services::Host {
  public:
   // Both must outlive the host.

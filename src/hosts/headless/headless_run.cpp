@@ -13,22 +13,14 @@
 #include "hosts/common/display_dump.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/recording_header.hpp"
+#include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
+#include "services/exit_status.hpp"
 
 namespace hosts::headless {
-
-namespace {
-
-constexpr int kUsageError = 2;
-
-void complain(const std::string& message) {
-  std::cerr << app::kProgramName << ": " << message << '\n';
-}
-
-}  // namespace
 
 int run_headless(const app::AppOptions& options) {
   common::Script script;
@@ -36,15 +28,17 @@ int run_headless(const app::AppOptions& options) {
     script = common::load_script_file(*options.headless_script);
   } catch (const common::ScriptLoadError& error) {
     std::cerr << error.what() << '\n';
-    return kUsageError;
+    return services::kExitUsage;
   }
 
   std::ofstream trace_file;
   if (options.trace_file) {
     trace_file.open(*options.trace_file, std::ios::binary | std::ios::trunc);
     if (!trace_file.is_open()) {
-      complain("cannot write trace " + *options.trace_file + ": " + std::strerror(errno));
-      return kUsageError;
+      std::cerr << common::program_message("cannot write trace " + *options.trace_file + ": " +
+                                           std::strerror(errno))
+                << '\n';
+      return services::kExitUsage;
     }
   }
 
@@ -55,8 +49,10 @@ int run_headless(const app::AppOptions& options) {
   if (options.record_file) {
     record_file.open(*options.record_file, std::ios::binary | std::ios::trunc);
     if (!record_file.is_open()) {
-      complain("cannot write recording " + *options.record_file + ": " + std::strerror(errno));
-      return kUsageError;
+      std::cerr << common::program_message("cannot write recording " + *options.record_file + ": " +
+                                           std::strerror(errno))
+                << '\n';
+      return services::kExitUsage;
     }
     recorder.emplace(record_file, common::recording_header(*options.record_file));
   }
@@ -66,27 +62,22 @@ int run_headless(const app::AppOptions& options) {
   if (recorder) additions.recorder = &*recorder;
   const HeadlessResult result = run_script(
       script, outputs, options.trace_file ? &trace_file : nullptr, &game::run_game, additions);
-  if (!result.error_line.empty()) std::cerr << result.error_line << '\n';
-  int status = result.exit_status;
-  if (recorder && recorder->failed()) {
-    complain("cannot write recording " + *options.record_file + ": the recording is incomplete");
-    status = kUsageError;
-  }
+  // The run has ended the recording already (see run_script); this says
+  // whether it was written, and closes the trace.
+  common::RunOutputs closing;
+  closing.recorder = recorder ? &*recorder : nullptr;
+  closing.recording_path = options.record_file.value_or("");
+  closing.trace_file = options.trace_file ? &trace_file : nullptr;
+  closing.trace_path = options.trace_file.value_or("");
+  int status = common::end_run(result, closing, std::cerr);
 
-  if (options.trace_file) {
-    trace_file.close();
-    if (trace_file.fail()) {
-      complain("cannot write trace " + *options.trace_file + ": " + std::strerror(errno));
-      status = kUsageError;
-    }
-  }
   if (options.final_dump_file) {
     try {
       common::write_file_atomically(*options.final_dump_file,
                                     common::display_dump_json(result.display));
     } catch (const common::OutputError& error) {
-      complain(std::string("final dump: ") + error.what());
-      status = kUsageError;
+      std::cerr << common::program_message(std::string("final dump: ") + error.what()) << '\n';
+      status = services::kExitUsage;
     }
   }
   return status;

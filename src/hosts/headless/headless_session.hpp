@@ -15,6 +15,7 @@
 #include "game/game.hpp"
 #include "game/game_state.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "keys/key_source.hpp"
@@ -24,14 +25,10 @@
 
 namespace hosts::headless {
 
-struct HeadlessResult {
-  // 0: the game ended, or the script ran out at a wait for a key;
-  // 1: a service stopped the program with an error; 2: an output failed.
-  int exit_status = 0;
-  services::ProgramEnd end;
-  // The line for standard error, without line end; empty when there is none
-  // ("zepra: Illegal function call", "run.txt:4: cannot write a.png: ...").
-  std::string error_line;
+// The end (exit status, how, the line for standard error) as every host
+// reports it; the exit status is kExitSuccess also when the script ran out at
+// a wait for a key, kExitUsage when a shot or dump could not be written.
+struct HeadlessResult : common::RunEnd {
   services::Display display;  // the display as the run left it
   game::GameState state;      // the game's state as the run left it
 };

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "app_options.hpp"
 #include "hosts/sdl/window_notes.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::sdl {
 

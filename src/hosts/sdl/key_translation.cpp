@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace hosts::sdl {
 
@@ -52,7 +53,7 @@ struct Movement {
   std::uint8_t with_ctrl = 0;
 };
 
-std::optional<Movement> cursor_block_key(SDL_Keycode symbol) {
+std::optional<Movement> cursor_block_movement(SDL_Keycode symbol) {
   switch (symbol) {
     case SDLK_UP:
       return Movement{kScanUp, 0};
@@ -81,7 +82,7 @@ std::optional<Movement> cursor_block_key(SDL_Keycode symbol) {
 
 // The keypad by place, so it works whatever the layout calls its keys.
 // The centre key 5 gives nothing without NumLock, as on the PC.
-std::optional<Movement> keypad_key(SDL_Scancode scancode) {
+std::optional<Movement> keypad_movement(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_KP_8:
       return Movement{kScanUp, 0};
@@ -170,123 +171,177 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
   return value;
 }
 
-}  // namespace
-
-KeyResult KeyTranslator::key_down(const KeyDown& key) {
-  swallow_text_ = false;
-  const bool ctrl = (key.modifiers & KMOD_CTRL) != 0;
-  const bool alt = (key.modifiers & KMOD_ALT) != 0;
+// The modifier keys held, as the translation reads them.
+struct Held {
+  bool ctrl = false;
+  bool alt = false;
   // Only the left Alt makes Alt+letter keys: the right one is AltGr on many
   // layouts, and its characters must come through as text.
-  const bool left_alt = (key.modifiers & KMOD_LALT) != 0;
-  const bool shift = (key.modifiers & KMOD_SHIFT) != 0;
-  const bool num_lock = (key.modifiers & KMOD_NUM) != 0;
-  KeyResult result;
+  bool left_alt = false;
+  bool shift = false;
+  bool num_lock = false;
+};
 
-  // The window's own keys; a held key does not toggle over and over.
-  if ((key.symbol == SDLK_RETURN || key.symbol == SDLK_KP_ENTER) && alt) {
-    swallow_text_ = true;
+Held held_of(Uint16 modifiers) {
+  return {(modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0, (modifiers & KMOD_LALT) != 0,
+          (modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_NUM) != 0};
+}
+
+// A key-down's answer, and whether it swallows the text the same key press
+// may bring.
+struct Answer {
+  KeyResult result;
+  bool swallows_text = false;
+};
+
+Answer swallowing(KeyResult result) {
+  return {std::move(result), true};
+}
+
+Answer typing(Keystroke keystroke) {
+  return {one_key(keystroke), false};
+}
+
+// Each kind of key below answers the keys it knows and leaves the rest to
+// the next; key_down asks them in order.
+using KeyKind = std::optional<Answer> (*)(const KeyDown&, const Held&);
+
+// The window's own keys; a held key does not toggle over and over.
+std::optional<Answer> window_key(const KeyDown& key, const Held& held) {
+  KeyResult result;
+  if ((key.symbol == SDLK_RETURN || key.symbol == SDLK_KP_ENTER) && held.alt) {
     result.toggle_fullscreen = !key.repeat;
-    return result;
+    return swallowing(result);
   }
   if (key.symbol == SDLK_F11) {
     result.toggle_fullscreen = !key.repeat;
-    return result;
+    return Answer{result};
   }
   if (key.symbol == SDLK_F12) {
     result.screenshot = !key.repeat;
-    return result;
+    return Answer{result};
   }
+  return std::nullopt;
+}
 
-  // Ctrl+Break; Ctrl+ScrollLock stands in on keyboards without a Pause key.
-  if (ctrl && (key.symbol == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE ||
-               key.symbol == SDLK_SCROLLLOCK || key.scancode == SDL_SCANCODE_SCROLLLOCK)) {
-    swallow_text_ = true;
-    result.break_key = !key.repeat;
-    return result;
+// Ctrl+Break; Ctrl+ScrollLock stands in on keyboards without a Pause key.
+std::optional<Answer> break_key(const KeyDown& key, const Held& held) {
+  if (!held.ctrl) return std::nullopt;
+  if (key.symbol != SDLK_PAUSE && key.scancode != SDL_SCANCODE_PAUSE &&
+      key.symbol != SDLK_SCROLLLOCK && key.scancode != SDL_SCANCODE_SCROLLLOCK) {
+    return std::nullopt;
   }
+  KeyResult result;
+  result.break_key = !key.repeat;
+  return swallowing(result);
+}
 
-  // The keypad: digits with NumLock on (Shift turns it round for the key, as
-  // on the PC), which arrive as text; cursor keys otherwise.
-  if (const std::optional<Movement> pad = keypad_key(key.scancode)) {
-    if (num_lock != shift || pad->plain == 0) return result;
-    return one_key(Keystroke::extended(ctrl && pad->with_ctrl != 0 ? pad->with_ctrl : pad->plain));
-  }
-  if (const std::optional<Movement> move = cursor_block_key(key.symbol)) {
-    return one_key(
-        Keystroke::extended(ctrl && move->with_ctrl != 0 ? move->with_ctrl : move->plain));
-  }
+Answer movement(const Movement& move, const Held& held) {
+  return typing(
+      Keystroke::extended(held.ctrl && move.with_ctrl != 0 ? move.with_ctrl : move.plain));
+}
 
-  if (key.symbol >= SDLK_F1 && key.symbol <= SDLK_F10) {
-    const auto index = static_cast<std::uint8_t>(key.symbol - SDLK_F1);
-    const std::uint8_t base = alt     ? kScanAltF1
-                              : ctrl  ? kScanCtrlF1
-                              : shift ? kScanShiftF1
-                                      : kScanF1;
-    return one_key(Keystroke::extended(static_cast<std::uint8_t>(base + index)));
-  }
+// The keypad: digits with NumLock on (Shift turns it round for the key, as
+// on the PC), which arrive as text; cursor keys otherwise.
+std::optional<Answer> keypad_key(const KeyDown& key, const Held& held) {
+  const std::optional<Movement> pad = keypad_movement(key.scancode);
+  if (!pad) return std::nullopt;
+  if (held.num_lock != held.shift || pad->plain == 0) return Answer{};
+  return movement(*pad, held);
+}
 
+std::optional<Answer> cursor_key(const KeyDown& key, const Held& held) {
+  const std::optional<Movement> move = cursor_block_movement(key.symbol);
+  if (!move) return std::nullopt;
+  return movement(*move, held);
+}
+
+std::optional<Answer> function_key(const KeyDown& key, const Held& held) {
+  if (key.symbol < SDLK_F1 || key.symbol > SDLK_F10) return std::nullopt;
+  const auto index = static_cast<std::uint8_t>(key.symbol - SDLK_F1);
+  const std::uint8_t base = held.alt     ? kScanAltF1
+                            : held.ctrl  ? kScanCtrlF1
+                            : held.shift ? kScanShiftF1
+                                         : kScanF1;
+  return typing(Keystroke::extended(static_cast<std::uint8_t>(base + index)));
+}
+
+// The keys that give a control code (Tab with Shift an extended key).
+std::optional<Answer> control_key(const KeyDown& key, const Held& held) {
   switch (key.symbol) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return one_key(Keystroke::character(ctrl ? kCtrlEnter : kEnter));
+      return typing(Keystroke::character(held.ctrl ? kCtrlEnter : kEnter));
     case SDLK_ESCAPE:
-      return one_key(Keystroke::character(kEscape));
+      return typing(Keystroke::character(kEscape));
     case SDLK_BACKSPACE:
-      return one_key(Keystroke::character(ctrl ? kCtrlBackspace : kBackspace));
+      return typing(Keystroke::character(held.ctrl ? kCtrlBackspace : kBackspace));
     case SDLK_TAB:
-      return one_key(shift ? Keystroke::extended(kScanShiftTab) : Keystroke::character(kTab));
+      return typing(held.shift ? Keystroke::extended(kScanShiftTab) : Keystroke::character(kTab));
     default:
-      break;
+      return std::nullopt;
   }
+}
 
-  if (ctrl && !alt) {
-    if (const std::optional<int> letter = latin_letter_index(key.symbol, key.scancode)) {
-      swallow_text_ = true;
-      return one_key(Keystroke::character(static_cast<std::uint8_t>(*letter + 1)));
-    }
-    switch (key.symbol) {
-      case SDLK_LEFTBRACKET:
-        swallow_text_ = true;
-        return one_key(Keystroke::character(27));
-      case SDLK_BACKSLASH:
-        swallow_text_ = true;
-        return one_key(Keystroke::character(28));
-      case SDLK_RIGHTBRACKET:
-        swallow_text_ = true;
-        return one_key(Keystroke::character(29));
-      default:
-        break;
-    }
+// Ctrl+letter gives codes 1..26; Ctrl+[, Ctrl+backslash and Ctrl+] give 27..29.
+std::optional<Answer> ctrl_combination(const KeyDown& key, const Held& held) {
+  if (!held.ctrl || held.alt) return std::nullopt;
+  if (const std::optional<int> letter = latin_letter_index(key.symbol, key.scancode)) {
+    return swallowing(one_key(Keystroke::character(static_cast<std::uint8_t>(*letter + 1))));
   }
+  switch (key.symbol) {
+    case SDLK_LEFTBRACKET:
+      return swallowing(one_key(Keystroke::character(27)));
+    case SDLK_BACKSLASH:
+      return swallowing(one_key(Keystroke::character(28)));
+    case SDLK_RIGHTBRACKET:
+      return swallowing(one_key(Keystroke::character(29)));
+    default:
+      return std::nullopt;
+  }
+}
 
-  if (left_alt && !ctrl) {
-    if (key.symbol >= SDLK_a && key.symbol <= SDLK_z) {
-      swallow_text_ = true;
-      return one_key(Keystroke::extended(kLetterScan[key.symbol - SDLK_a]));
-    }
-    if (key.symbol >= SDLK_1 && key.symbol <= SDLK_9) {
-      swallow_text_ = true;
-      return one_key(
-          Keystroke::extended(static_cast<std::uint8_t>(kScanAlt1 + (key.symbol - SDLK_1))));
-    }
-    switch (key.symbol) {
-      case SDLK_0:
-        swallow_text_ = true;
-        return one_key(Keystroke::extended(kScanAlt1 + 9));
-      case SDLK_MINUS:
-        swallow_text_ = true;
-        return one_key(Keystroke::extended(kScanAltMinus));
-      case SDLK_EQUALS:
-        swallow_text_ = true;
-        return one_key(Keystroke::extended(kScanAltEquals));
-      default:
-        break;
+// Left Alt with a letter, a top-row digit, - or = gives the PC's extended key.
+std::optional<Answer> alt_combination(const KeyDown& key, const Held& held) {
+  if (!held.left_alt || held.ctrl) return std::nullopt;
+  if (key.symbol >= SDLK_a && key.symbol <= SDLK_z) {
+    return swallowing(one_key(Keystroke::extended(kLetterScan[key.symbol - SDLK_a])));
+  }
+  if (key.symbol >= SDLK_1 && key.symbol <= SDLK_9) {
+    return swallowing(
+        one_key(Keystroke::extended(static_cast<std::uint8_t>(kScanAlt1 + (key.symbol - SDLK_1)))));
+  }
+  switch (key.symbol) {
+    case SDLK_0:
+      return swallowing(one_key(Keystroke::extended(kScanAlt1 + 9)));
+    case SDLK_MINUS:
+      return swallowing(one_key(Keystroke::extended(kScanAltMinus)));
+    case SDLK_EQUALS:
+      return swallowing(one_key(Keystroke::extended(kScanAltEquals)));
+    default:
+      return std::nullopt;
+  }
+}
+
+// In the order they are asked: the window's keys and the break key come
+// before anything the game could see.
+constexpr KeyKind kKeyKinds[] = {window_key,   break_key,   keypad_key,       cursor_key,
+                                 function_key, control_key, ctrl_combination, alt_combination};
+
+}  // namespace
+
+KeyResult KeyTranslator::key_down(const KeyDown& key) {
+  const Held held = held_of(key.modifiers);
+  for (const KeyKind kind : kKeyKinds) {
+    if (std::optional<Answer> answer = kind(key, held)) {
+      swallow_text_ = answer->swallows_text;
+      return std::move(answer->result);
     }
   }
   // Every other key either types text, which follows as its own event, or
-  // gives nothing on the PC (the modifiers, the locks, F11 and F12 there).
-  return result;
+  // gives nothing on the PC (the modifiers, the locks).
+  swallow_text_ = false;
+  return {};
 }
 
 KeyResult KeyTranslator::text_input(std::string_view utf8) {

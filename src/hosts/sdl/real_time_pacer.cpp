@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "hosts/common/pace_range.hpp"
+
 namespace hosts::sdl {
 
 RealTimePacer::RealTimePacer(int pace_percent)
-    : pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
+    : pace_percent_(
+          std::clamp(pace_percent, common::kSlowestPacePercent, common::kFastestPacePercent)) {}
 
 void RealTimePacer::anchor(services::EmulatedNs emulated_ns, RealNs real_ns) {
   anchored_ = true;

@@ -19,8 +19,8 @@ class RealTimePacer {
   // Debt beyond this is forgiven: the process was stopped, a window dragged.
   static constexpr RealNs kMostDebtNs = 250'000'000;
 
-  // `pace_percent` (1..10000): emulated time runs at this percentage of real
-  // time (100: one emulated millisecond takes one real millisecond).
+  // `pace_percent` (common::kSlowestPacePercent..kFastestPacePercent): emulated time runs at this
+  // percentage of real time (100: one emulated millisecond takes one real millisecond).
   explicit RealTimePacer(int pace_percent);
 
   // From now on emulated `emulated_ns` is real `real_ns`.

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "hosts/common/pace_range.hpp"
+
 namespace hosts::sdl {
 
 ToneHandover::ToneHandover(int sample_rate_hz, int pace_percent)
     : sample_rate_hz_(std::max(1, sample_rate_hz)),
-      pace_percent_(std::clamp(pace_percent, 1, 10000)) {}
+      pace_percent_(
+          std::clamp(pace_percent, common::kSlowestPacePercent, common::kFastestPacePercent)) {}
 
 std::int64_t ToneHandover::samples_for(services::EmulatedNs emulated_ns) const {
   const double samples = static_cast<double>(emulated_ns) * sample_rate_hz_ * 100.0 /

@@ -11,9 +11,9 @@
 #include <limits>
 #include <string>
 
-#include "app_options.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/screenshot.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::sdl {
 

@@ -1,7 +1,7 @@
 // The window's own texts and the note's pixels, in the game's font.
 #include "hosts/sdl/window_notes.hpp"
 
-#include "app_options.hpp"
+#include "program_identity.hpp"
 #include "services/font8x8.hpp"
 
 namespace hosts::sdl {

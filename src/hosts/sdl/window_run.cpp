@@ -1,17 +1,17 @@
 // The window run: checks a replay script and opens the trace and the
 // recording before anything shows, sets up SDL (window, sound, stop
-// signals), runs the game on a machine whose host is the window, ends the
-// recording where the run ended and turns the end of the program into the
-// exit status. The only place that starts and stops SDL.
+// signals), runs the game on a machine whose host is the window and ends
+// the run the way every host does (hosts/common/run_end.hpp). The only
+// place that starts and stops SDL.
 #include "hosts/sdl/window_run.hpp"
 
 #include <SDL.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +20,7 @@
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/recording_header.hpp"
+#include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_player.hpp"
@@ -30,14 +31,12 @@
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_host.hpp"
+#include "services/exit_status.hpp"
 #include "services/machine.hpp"
 
 namespace hosts::sdl {
 
 namespace {
-
-constexpr int kNoWindowStatus = 1;
-constexpr int kUsageStatus = 2;
 
 // SDL_Quit when the run is over, whichever way it leaves; the signal
 // watcher lets go of SDL first.
@@ -65,7 +64,7 @@ bool has_gpu_render_node() {
 }
 
 void say(const std::string& message) {
-  std::cerr << app::kProgramName << ": " << message << '\n';
+  std::cerr << common::program_message(message) << '\n';
 }
 
 // With no display at all SDL falls back to drivers that show nothing; the
@@ -125,40 +124,41 @@ class PendingOutput {
   bool created_ = false;
 };
 
-}  // namespace
+// What is checked before anything shows: the replay's script, and the
+// trace and recording files.
+struct Preparation {
+  std::optional<common::Script> replay_script;
+  PendingOutput trace_output;
+  PendingOutput record_output;
+};
 
-int run_window(const app::AppOptions& options) {
+// Refuses, saying why, everything that can be refused before a window shows.
+bool prepare(const app::AppOptions& options, Preparation& ready) {
   if (options.record_file && options.replay_file) {
     say("--record and --replay cannot be used together");
-    return kUsageStatus;
+    return false;
   }
-  // Everything that can be refused is refused before a window shows.
-  std::optional<common::Script> replay_script;
   if (options.replay_file) {
     try {
-      replay_script = common::load_script_file(*options.replay_file);
+      ready.replay_script = common::load_script_file(*options.replay_file);
     } catch (const common::ScriptLoadError& error) {
       std::cerr << error.what() << '\n';
-      return kUsageStatus;
+      return false;
     }
   }
-  PendingOutput trace_output;
-  if (options.trace_file && !trace_output.check(*options.trace_file, "trace")) {
-    return kUsageStatus;
+  if (options.trace_file && !ready.trace_output.check(*options.trace_file, "trace")) {
+    return false;
   }
-  PendingOutput record_output;
-  if (options.record_file && !record_output.check(*options.record_file, "recording")) {
-    trace_output.abandon();
-    return kUsageStatus;
+  if (options.record_file && !ready.record_output.check(*options.record_file, "recording")) {
+    ready.trace_output.abandon();
+    return false;
   }
-  auto no_window = [&](const std::string& why) {
-    say(no_window_message(why));
-    trace_output.abandon();
-    record_output.abandon();
-    return kNoWindowStatus;
-  };
-  // Before SDL starts any thread, so that every thread has the signals blocked.
-  StopSignals stop_signals;
+  return true;
+}
+
+// How SDL should behave, set before it starts (and before it starts any
+// thread).
+void set_sdl_hints() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, app::kTitle);
   // A windowed game should not switch the desktop's compositor off.
@@ -170,88 +170,101 @@ int run_window(const app::AppOptions& options) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  bool video_started = false;
-  {
-    QuietStandardError quiet;
-    video_started = SDL_Init(SDL_INIT_VIDEO) == 0;
-  }
-  SdlSession session(stop_signals);
-  if (!video_started) return no_window(SDL_GetError());
-  if (window_is_invisible()) return no_window("no display found");
+}
 
+// Starts SDL's video, keeping its chatter about missing displays off the
+// terminal; says why not in `why_not`.
+bool start_video(std::string& why_not) {
+  QuietStandardError quiet;
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  why_not = SDL_GetError();
+  return false;
+}
+
+// The window as the options shape it, or null with the reason in `why_not`.
+std::unique_ptr<GameWindow> open_window(const app::AppOptions& options, std::string& why_not) {
+  if (window_is_invisible()) {
+    why_not = "no display found";
+    return nullptr;
+  }
   WindowSettings settings;
   settings.shape = {options.square_pixels, options.integer_scale};
   settings.scale = options.scale;
   settings.fullscreen = options.fullscreen;
-  std::string why_not;
-  std::unique_ptr<GameWindow> window = GameWindow::open(settings, why_not);
-  if (!window) return no_window(why_not);
-  trace_output.start();
-  record_output.start();
-  std::ofstream& trace_file = trace_output.file;
-  std::ofstream& record_file = record_output.file;
-  SDL_StartTextInput();
+  return GameWindow::open(settings, why_not);
+}
 
-  WindowHost host(*window, nullptr, stop_signals, options.pace_percent);
-  if (!options.mute) {
-    host.open_sound_after_first_picture([pace_percent = options.pace_percent] {
-      std::string why_none;
-      std::unique_ptr<SpeakerAudio> audio = SpeakerAudio::open(pace_percent, why_none);
-      if (!audio) say("no audio device (" + why_none + "); playing without sound");
-      return audio;
-    });
-  }
+// Opens the sound when the host asks; a missing device is said once.
+std::function<std::unique_ptr<SpeakerAudio>()> sound_opener(int pace_percent) {
+  return [pace_percent] {
+    std::string why_none;
+    std::unique_ptr<SpeakerAudio> audio = SpeakerAudio::open(pace_percent, why_none);
+    if (!audio) say("no audio device (" + why_none + "); playing without sound");
+    return audio;
+  };
+}
+
+// The game in the open window, from the first picture to the end of the
+// program; returns the exit status.
+int play_in_window(const app::AppOptions& options, GameWindow& window,
+                   const StopSignals& stop_signals, Preparation& ready) {
+  SDL_StartTextInput();
+  WindowHost host(window, nullptr, stop_signals, options.pace_percent);
+  if (!options.mute) host.open_sound_after_first_picture(sound_opener(options.pace_percent));
   // The replay's shots and dumps go where the script names them.
   common::FileSink outputs;
   std::optional<common::ScriptPlayer> player;
-  if (replay_script) {
-    player.emplace(*replay_script, outputs);
+  if (ready.replay_script) {
+    player.emplace(*ready.replay_script, outputs);
     host.replay_from(*player, file_name_of(*options.replay_file));
   }
   std::optional<common::ScriptRecorder> recorder;
   if (options.record_file) {
-    recorder.emplace(record_file, common::recording_header(*options.record_file));
+    recorder.emplace(ready.record_output.file, common::recording_header(*options.record_file));
     host.record_to(*recorder, file_name_of(*options.record_file));
   }
   std::optional<common::TraceWriter> trace;
-  if (options.trace_file) trace.emplace(trace_file);
+  if (options.trace_file) trace.emplace(ready.trace_output.file);
 
   services::Machine machine(host, trace ? &*trace : nullptr);
   game::GameState state;
-  services::ProgramEnd end;
-  try {
-    game::run_game(machine, state);
-  } catch (const services::ProgramEnd& ending) {
-    end = ending;
-  }
-  int status = end.exit_status;
-  if (recorder) {
-    if (host.stopped_by_host()) {
-      recorder->run_stopped_by_host();
-    } else {
-      recorder->game_ended(machine.moments());
-    }
-    if (recorder->failed()) {
-      say("cannot write recording " + *options.record_file + ": the recording is incomplete");
-      status = kUsageStatus;
-    }
-  }
-  if (trace) {
-    trace->finish();
-    trace_file.close();
-    if (trace_file.fail()) {
-      say("cannot write trace " + *options.trace_file + ": " + std::strerror(errno));
-      status = kUsageStatus;
-    }
-  }
-  if (end.reason == services::ProgramEnd::Reason::ServiceFailure) {
-    say(end.message);
-  } else if (!end.message.empty()) {
-    // A replay's shot or dump that failed: the message names the line.
-    std::cerr << end.message << '\n';
-  }
+  const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
+
+  common::RunOutputs closing;
+  closing.recorder = recorder ? &*recorder : nullptr;
+  closing.recording_path = options.record_file.value_or("");
+  closing.stopped_by_host = host.stopped_by_host();
+  closing.moments_at_end = machine.moments();
+  closing.trace = trace ? &*trace : nullptr;
+  closing.trace_file = trace ? &ready.trace_output.file : nullptr;
+  closing.trace_path = options.trace_file.value_or("");
+  const int status = common::end_run(run, closing, std::cerr);
+  // Everything is written before the last screen lingers.
   host.program_ended(machine);
   return status;
+}
+
+}  // namespace
+
+int run_window(const app::AppOptions& options) {
+  Preparation ready;
+  if (!prepare(options, ready)) return services::kExitUsage;
+  // Before SDL starts any thread, so that every thread has the signals blocked.
+  StopSignals stop_signals;
+  set_sdl_hints();
+  std::string why_not;
+  const bool video_started = start_video(why_not);
+  SdlSession session(stop_signals);
+  std::unique_ptr<GameWindow> window = video_started ? open_window(options, why_not) : nullptr;
+  if (!window) {
+    say(no_window_message(why_not));
+    ready.trace_output.abandon();
+    ready.record_output.abandon();
+    return services::kExitFailure;
+  }
+  ready.trace_output.start();
+  ready.record_output.start();
+  return play_in_window(options, *window, stop_signals, ready);
 }
 
 }  // namespace hosts::sdl

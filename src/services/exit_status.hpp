@@ -1,0 +1,17 @@
+// The program's exit statuses, defined once for every layer: the services
+// end a run with the first two, the hosts and main add the third.
+#pragma once
+
+namespace services {
+
+// The game ended (the farewell, "B", the break key), or a host stopped the
+// run (a closed window, a script that ran out at a prompt).
+inline constexpr int kExitSuccess = 0;
+// A service stopped the program with an error ("Illegal function call",
+// "Out of memory"), or the program could not run at all (no window).
+inline constexpr int kExitFailure = 1;
+// A bad option or script, or an output (trace, recording, shot, dump) that
+// could not be written.
+inline constexpr int kExitUsage = 2;
+
+}  // namespace services
