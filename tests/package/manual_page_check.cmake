@@ -1,0 +1,70 @@
+# Checks the manual page against the program: every long option that
+# `zepra --help` prints has an entry under OPTIONS, the page has no entry for
+# an option the program does not take, and man renders the page without a
+# warning (as lintian checks it).
+# Run as: cmake -DZEPRA=... -DPAGE=... -DMAN=... -P manual_page_check.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${ZEPRA}" --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${ZEPRA} --help failed (${result})")
+endif()
+string(REGEX MATCHALL "--[a-z0-9][a-z0-9-]*" offered "${help}")
+list(REMOVE_DUPLICATES offered)
+if(NOT "--help" IN_LIST offered)
+  message(FATAL_ERROR "found no options in the output of --help:\n${help}")
+endif()
+
+# The entries: the line after each ".TP" of the OPTIONS section.
+file(STRINGS "${PAGE}" lines)
+set(documented "")
+set(in_options FALSE)
+set(after_tp FALSE)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^\\.SH ")
+    set(in_options FALSE)
+    if(line MATCHES "^\\.SH \"?OPTIONS\"?$")
+      set(in_options TRUE)
+    endif()
+  elseif(in_options AND after_tp)
+    string(REPLACE "\\-" "-" plain "${line}")
+    string(REGEX MATCHALL "--[a-z0-9][a-z0-9-]*" named "${plain}")
+    list(APPEND documented ${named})
+  endif()
+  set(after_tp FALSE)
+  if(line MATCHES "^\\.TP")
+    set(after_tp TRUE)
+  endif()
+endforeach()
+
+set(missing "")
+foreach(option IN LISTS offered)
+  if(NOT option IN_LIST documented)
+    list(APPEND missing "${option}")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing " " missing)
+  message(FATAL_ERROR "${PAGE} has no OPTIONS entry for ${missing}, which --help offers "
+                      "(add a .TP entry for each)")
+endif()
+set(stale "")
+foreach(option IN LISTS documented)
+  if(NOT option IN_LIST offered)
+    list(APPEND stale "${option}")
+  endif()
+endforeach()
+if(stale)
+  list(JOIN stale " " stale)
+  message(FATAL_ERROR "${PAGE} documents ${stale}, which --help does not offer")
+endif()
+
+# The way lintian renders a page to find its mistakes.
+if(NOT MAN)
+  message(FATAL_ERROR "man is not installed (Debian package man-db)")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+                        "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${PAGE}"
+                OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "man does not render ${PAGE} cleanly (${result}):\n${warnings}")
+endif()
