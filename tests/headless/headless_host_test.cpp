@@ -11,6 +11,7 @@
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/headless/headless_session.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -77,6 +78,61 @@ TEST(HeadlessHost, IdleWaitsForAnEmptyPollInAWaitForAKey) {
   EXPECT_EQ(wait_key_once(machine), "");
   EXPECT_EQ(wait_key_once(machine), "\r");
   EXPECT_EQ(host.commands_done(), 4u);
+}
+
+struct IdleCase {
+  const char* name;
+  const char* script;
+  std::vector<std::string> polls;  // what a prompt's polls return, one wait_key_once each
+};
+
+void PrintTo(const IdleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class IdleAfterAKey : public testing::TestWithParam<IdleCase> {};
+
+// A key typed at a rest is still unread there: the idle after it needs a
+// rest that comes after the poll that reads it.
+TEST_P(IdleAfterAKey, IsAnsweredOnlyByARestAfterThePollThatReadTheKey) {
+  const auto script = parse_script(GetParam().script, "t");
+  MemorySink outputs;
+  HeadlessHost host(script, outputs);
+  Machine machine(host);
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < GetParam().polls.size(); ++i) seen.push_back(wait_key_once(machine));
+  EXPECT_EQ(seen, GetParam().polls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, IdleAfterAKey,
+    testing::Values(
+        IdleCase{"IdleThenKeyThenIdle", "idle\nkey N\nidle\nkey Y", {"", "N", "", "Y"}},
+        IdleCase{"WaitEndingAtARest", "wait 1\nkey W\nidle\nkey Y", {"", "W", "", "Y"}},
+        // A wait in moments ends at a pace point unless it is 0 long.
+        IdleCase{"WaitInMomentsEndingAtARest",
+                 "wait 1\nwait 0 moments\nkey W\nidle\nkey Y",
+                 {"", "W", "", "Y"}},
+        IdleCase{"BreakAtARest", "wait 1\nkey Break\nidle\nkey N", {"", "\x03", "", "N"}},
+        IdleCase{"TwoKeysThenIdle", "wait 1\nkey A\nkey B\nidle\nkey C", {"", "A", "B", "", "C"}},
+        // With no key since the rest, the rest that ended the wait answers.
+        IdleCase{"WaitThenIdleAlone", "wait 1\nidle\nkey Y", {"", "Y"}}),
+    [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
+
+// The whole game: the title question takes A, the start prompt W (which
+// starts round 1); the idle lasts until round 2's start prompt, after the
+// round nobody steers has crashed, and only there is Y typed.
+TEST(HeadlessHost, AnIdleAfterTheStartKeyLastsUntilTheNextPrompt) {
+  const hosts::headless::ScriptRun run =
+      hosts::headless::run_script_text("key A\nwait 5\nkey W\nidle\nkey Y\n");
+  ASSERT_EQ(run.exit_status, 0) << run.error_line;
+  const std::size_t crash = run.trace.find("CRASHED!");
+  const std::size_t y = run.trace.find(R"({"op":"poll_key","result":"Y"})");
+  ASSERT_NE(crash, std::string::npos);
+  ASSERT_NE(y, std::string::npos);
+  EXPECT_LT(crash, y);
+  // Y started round 2; the run ended at round 3's prompt, with nothing left.
+  EXPECT_EQ(run.state.rounds_started, 3);
 }
 
 TEST(HeadlessHost, AWaitStartedAtARestCountsOnlyThePollsAfterIt) {

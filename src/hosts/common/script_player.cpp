@@ -18,17 +18,17 @@ void ScriptPlayer::play(services::Machine& machine, const HostMoment& now) {
 
 void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& machine,
                              keys::KeySink& sink) {
-  // One empty poll answers one idle: `idle` twice waits for two rests.
-  bool rest_unanswered = now.resting;
   while (next_ < script_.commands.size()) {
     const ScriptCommand& command = script_.commands[next_];
     switch (command.kind) {
       case ScriptCommand::Kind::Key:
         // A full type-ahead drops the key, as the PC's did.
         sink.type(command.keystroke);
+        rest_spent_at_polls_ = now.polls_done;
         break;
       case ScriptCommand::Kind::Break:
         sink.press_break();
+        rest_spent_at_polls_ = now.polls_done;
         break;
       case ScriptCommand::Kind::Wait:
         if (!wait_until_polls_) wait_until_polls_ = now.polls_done + command.polls;
@@ -44,8 +44,8 @@ void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& mac
         wait_until_moment_.reset();
         break;
       case ScriptCommand::Kind::Idle:
-        if (!rest_unanswered) return;
-        rest_unanswered = false;
+        if (!rest_answers_idle(now)) return;
+        rest_spent_at_polls_ = now.polls_done;
         break;
       case ScriptCommand::Kind::Shot:
       case ScriptCommand::Kind::Dump:
@@ -59,6 +59,13 @@ void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& mac
     }
     ++next_;
   }
+}
+
+bool ScriptPlayer::rest_answers_idle(const HostMoment& now) const {
+  // A rest belongs to the poll before it; only a poll after the last key (or
+  // the last idle answered) can show that the game has read what it was
+  // given and waits again. The key typed at this very rest is still unread.
+  return now.resting && (!rest_spent_at_polls_ || now.polls_done > *rest_spent_at_polls_);
 }
 
 void ScriptPlayer::write_output(const ScriptCommand& command, const services::Machine& machine) {

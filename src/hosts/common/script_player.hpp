@@ -7,7 +7,8 @@
 //   key K / key Break  type the keystroke (or press break) at once
 //   wait N             go on once N more key polls have looked at the keyboard
 //   wait N moments     go on at the N-th moment (pace point) from now
-//   idle               go on when the game next waits for a key and finds none
+//   idle               go on when the game next waits for a key and finds none,
+//                      at a poll after the last key the script typed
 //   shot F / dump F    write the screen (PNG) or display state (JSON) now
 //   end                stop the run here (ProgramEnd, HostStopped, status 0)
 //
@@ -54,6 +55,8 @@ class ScriptPlayer final : public keys::KeySource {
   std::size_t commands_done() const { return next_; }
 
  private:
+  // Whether `now` is a rest that may answer an `idle`.
+  bool rest_answers_idle(const HostMoment& now) const;
   void write_output(const ScriptCommand& command, const services::Machine& machine);
 
   const Script& script_;
@@ -63,6 +66,9 @@ class ScriptPlayer final : public keys::KeySource {
   std::optional<std::uint64_t> wait_until_polls_;
   // While a `wait N moments` is being served: the moment at which it is over.
   std::optional<std::uint64_t> wait_until_moment_;
+  // The polls done when the script last typed a key (or the break key) or
+  // an idle was answered: an idle needs a rest after a later poll.
+  std::optional<std::uint64_t> rest_spent_at_polls_;
 };
 
 }  // namespace hosts::common
