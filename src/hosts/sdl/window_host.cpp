@@ -118,6 +118,7 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
 }
 
 void WindowHost::hold_answered_prompt(services::Machine& machine) {
+  if (!prompt_hold_.hold_now(machine.display().revision())) return;
   const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
   // A person may still type during the hold (not in a replay): their keys
   // come after the source's, as on one keyboard.

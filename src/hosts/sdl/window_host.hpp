@@ -28,6 +28,7 @@
 #include "hosts/sdl/frame_view.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/key_translation.hpp"
+#include "hosts/sdl/prompt_hold.hpp"
 #include "hosts/sdl/real_time_pacer.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
@@ -110,7 +111,7 @@ class WindowHost : public services::Host {
   // A replay's rest: the script's answer, held for the viewer to see.
   void rest_in_replay(services::Machine& machine);
   // Shows a prompt a moment longer when a source has answered it already,
-  // as a person would take a moment to.
+  // as a person would take a moment to; once a prompt (see PromptHold).
   void hold_answered_prompt(services::Machine& machine);
   // Lets the replay's script and every other source type what is due now.
   void play_sources(services::Machine& machine, const common::HostMoment& now);
@@ -155,6 +156,7 @@ class WindowHost : public services::Host {
   common::ScriptRecorder* recorder_ = nullptr;
   common::ScriptPlayer* player_ = nullptr;
   std::vector<keys::KeySource*> sources_;
+  PromptHold prompt_hold_;
   keys::KeySink* keyboard_sink_ = nullptr;
   // The title and the note.
   std::string mode_text_;
