@@ -1,6 +1,6 @@
 // The crash effects and the point. The chirp's tones are each cut off by the
 // stop_tone that follows at once, so it is heard as a quick run of clicks
-// rather than 151 long notes: that is the sound the game always made.
+// rather than 151 long notes: that is the game's crash sound.
 // Depends on the services and drain_keys only.
 #include "game/crash_sequence.hpp"
 

@@ -46,9 +46,10 @@ constexpr std::array<PageRow, 23> kInstructionRows{{
 }};
 static_assert(kInstructionRows[5].text.size() == 40, "row 6 must fill the row exactly");
 
-// Our own credits; each opens with four blanks and must fit one 40-column row.
-constexpr std::string_view kFirstCredit = "    A DUEL OF LIGHT ON ONE KEYBOARD";
-constexpr std::string_view kSecondCredit = "    REBUILT FOR THE DESKTOPS OF TODAY";
+// The credits say what the game is; each opens with four blanks and must fit
+// one 40-column row.
+constexpr std::string_view kFirstCredit = "    A LIGHT-CYCLE DUEL FOR TWO PLAYERS";
+constexpr std::string_view kSecondCredit = "    ON ONE KEYBOARD: FIRST TO 10 WINS";
 static_assert(kFirstCredit.size() <= 40 && kSecondCredit.size() <= 40, "credits fit one row");
 
 }  // namespace

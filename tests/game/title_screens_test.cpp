@@ -23,12 +23,14 @@ TEST(TitleScreen, WritesItsTextsAtTheirRowsAndWaitsOnRow12) {
   ASSERT_LT(first + 8, lines.size());
   EXPECT_EQ(lines[first + 1], R"(print_text("           VOXA ZEPRA CYCLES",true))");
   EXPECT_EQ(lines[first + 2], R"(print_text("",true))");
+  EXPECT_EQ(lines[first + 3], R"(print_text("    A LIGHT-CYCLE DUEL FOR TWO PLAYERS",true))");
+  EXPECT_EQ(lines[first + 4], R"(print_text("    ON ONE KEYBOARD: FIRST TO 10 WINS",true))");
   EXPECT_EQ(lines[first + 5], R"(print_text("       VERSION 1,043,539.67",true))");
   EXPECT_EQ(lines[first + 6], "move_cursor(12,1)");
   EXPECT_EQ(lines[first + 7], R"(print_text("Do you want Instructions?",false))");
   EXPECT_EQ(lines[first + 8], R"(poll_key()->"")");
 
-  // The credits are ours to word, but each opens with four blanks, fits one
+  // Whatever their wording, each credit opens with four blanks, fits one
   // row and ends its line, so rows 4 and 5 hold them and row 6 the version.
   for (std::size_t credit = first + 3; credit <= first + 4; ++credit) {
     const services::TraceRecord& call = run.calls.records()[credit];

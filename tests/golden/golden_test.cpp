@@ -406,21 +406,17 @@ TEST(WholeMatch, YAtTheQuestionStartsANewMatchAtNilWithTheNextArena) {
 
 // ---- Title and instructions ----
 
-TEST(TitleScreen, AsksOnRow12UnderTheTitleAndVersion) {
+TEST(TitleScreen, AsksOnRow12UnderTheTitleCreditsAndVersion) {
   const ScriptRun run = play("idle\ndump title.json\n");
   const Picture title = picture_of_dump(run.outputs.at("title.json"));
   const Picture expected = picture_of_texts({{2, "           VOXA ZEPRA CYCLES"},
+                                             {4, "    A LIGHT-CYCLE DUEL FOR TWO PLAYERS"},
+                                             {5, "    ON ONE KEYBOARD: FIRST TO 10 WINS"},
                                              {6, "       VERSION 1,043,539.67"},
                                              {12, "Do you want Instructions?"}});
   for (int row = 1; row <= 25; ++row) {
     const int y = (row - 1) * 8;
-    if (row == 4 || row == 5) {
-      // The credit lines are our own words; they begin with four blanks.
-      EXPECT_EQ(title.art(0, y, 32, 8), expected.art(0, y, 32, 8)) << "row " << row;
-      EXPECT_NE(title.art(32, y, 288, 8), expected.art(32, y, 288, 8)) << "row " << row;
-    } else {
-      EXPECT_EQ(title.art(0, y, 320, 8), expected.art(0, y, 320, 8)) << "row " << row;
-    }
+    EXPECT_EQ(title.art(0, y, 320, 8), expected.art(0, y, 320, 8)) << "row " << row;
   }
 }
 
