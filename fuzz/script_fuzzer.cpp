@@ -105,7 +105,8 @@ bool same_command(const ScriptCommand& a, ScriptCommand b) {
 void check_round_trip(const Script& script) {
   std::string text;
   for (const ScriptCommand& command : script.commands) {
-    text += hosts::common::format_command(command);
+    text += hosts::common::format_command(
+        command, command.writes_file() ? std::string_view(script.file_of(command)) : "");
     text += '\n';
   }
   Script again;
@@ -114,13 +115,13 @@ void check_round_trip(const Script& script) {
   } catch (const hosts::common::ScriptError& error) {
     fault(std::string("a formatted script does not parse: ") + error.what());
   }
-  if (again.commands.size() != script.commands.size()) {
-    fault("formatting changed the number of commands");
+  if (again.commands.size() != script.commands.size() || again.files != script.files) {
+    fault("formatting changed the number of commands or the file names");
   }
   for (std::size_t i = 0; i < script.commands.size(); ++i) {
     if (!same_command(script.commands[i], again.commands[i])) {
       fault("line " + std::to_string(script.commands[i].line) + " formats as '" +
-            visible(hosts::common::format_command(script.commands[i])) +
+            visible(hosts::common::format_command(script.commands[i], "FILE")) +
             "', which reads back as another command");
     }
   }

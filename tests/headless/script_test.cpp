@@ -32,23 +32,30 @@ ScriptCommand of_kind(Kind kind) {
 }
 ScriptCommand wait(std::uint64_t polls) {
   ScriptCommand command = of_kind(Kind::Wait);
-  command.polls = polls;
+  command.count = polls;
   return command;
 }
 ScriptCommand wait_moments(std::uint64_t moments) {
   ScriptCommand command = of_kind(Kind::WaitMoments);
-  command.moments = moments;
+  command.count = moments;
   return command;
 }
-ScriptCommand file(Kind kind, std::string name) {
-  ScriptCommand command = of_kind(kind);
-  command.file = std::move(name);
-  return command;
+// A shot or dump: the command, and the file name it keeps beside it.
+struct FileCommand {
+  ScriptCommand command;
+  std::string name;
+};
+FileCommand file(Kind kind, std::string name) {
+  return {of_kind(kind), std::move(name)};
 }
 
 struct GoodLine {
+  GoodLine(const char* text, ScriptCommand command) : line(text), expected(command) {}
+  GoodLine(const char* text, FileCommand command)
+      : line(text), expected(command.command), file(std::move(command.name)) {}
   const char* line;
   ScriptCommand expected;
+  std::string file;  // the file of a shot or dump
 };
 
 void PrintTo(const GoodLine& c, std::ostream* out) {
@@ -64,6 +71,9 @@ TEST_P(GoodLineTest, ParsesToTheCommand) {
   ScriptCommand expected = c.expected;
   expected.line = 1;
   EXPECT_EQ(script.commands[0], expected) << c.line;
+  if (expected.writes_file()) {
+    EXPECT_EQ(script.file_of(script.commands[0]), c.file) << c.line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"key D E", 1, "unexpected 'E' after the key"},
         BadLine{"key Enterr", 1, "unknown key 'Enterr'"},
         BadLine{"key F11", 1, "unknown key 'F11'"},
-        BadLine{"key \xc3\xa9", 1, "unknown key '\xc3\xa9'"},
+        // Bytes outside printable ASCII are shown escaped, and long words cut.
+        BadLine{"key \xc3\xa9", 1, "unknown key '\\xc3\\xa9'"},
+        BadLine{"key \x1b]52;c;aGk=\x07", 1, "unknown key '\\x1b]52;c;aGk=\\x07'"},
+        BadLine{"\x1b[2J", 1,
+                "unknown command '\\x1b[2J' (commands: key, wait, idle, shot, dump, end)"},
+        BadLine{"key a\\b", 1, "unknown key 'a\\\\b'"},
+        BadLine{"key 12345678901234567890123456789012345678901234567890", 1,
+                "unknown key '1234567890123456789012345678901234567890...'"},
         BadLine{"key code:0", 1, "code:N needs N from 1 to 255, not '0'"},
         BadLine{"key code:256", 1, "code:N needs N from 1 to 255, not '256'"},
         BadLine{"key code:", 1, "code:N needs N from 1 to 255, not ''"},
@@ -153,8 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait", 1, "wait needs a number of key polls, e.g. 'wait 10'"},
         BadLine{"wait -1", 1, "wait needs a whole number of key polls (0 or more), not '-1'"},
         BadLine{"wait 2.5", 1, "wait needs a whole number of key polls (0 or more), not '2.5'"},
+        // No match needs a longer wait; one would only keep the program busy.
+        BadLine{"wait 100000001", 1,
+                "wait is at most 100000000 key polls (no match needs more), not '100000001'"},
+        BadLine{"wait 9223372036854775807 moments", 1,
+                "wait is at most 100000000 moments (no match needs more), not "
+                "'9223372036854775807'"},
         BadLine{"wait 99999999999999999999", 1,
-                "wait needs a whole number of key polls (0 or more), not '99999999999999999999'"},
+                "wait is at most 100000000 key polls (no match needs more), not "
+                "'99999999999999999999'"},
         BadLine{"wait 3 4", 1,
                 "unexpected '4' after the number (a wait counts key polls, or moments as in 'wait "
                 "5 moments')"},
@@ -177,12 +201,82 @@ TEST(Script, KeepsOrderAndSourceLinesAndSkipsCommentsAndBlanks) {
   const auto script = parse_script("# title\n\nidle\n   # indented comment\nkey N\nwait 3", "t");
   ASSERT_EQ(script.commands.size(), 3u);
   EXPECT_EQ(script.commands[0].kind, Kind::Idle);
-  EXPECT_EQ(script.commands[0].line, 3);
+  EXPECT_EQ(script.commands[0].line, 3u);
   EXPECT_EQ(script.commands[1].keystroke, Keystroke::character('N'));
-  EXPECT_EQ(script.commands[1].line, 5);
-  EXPECT_EQ(script.commands[2].polls, 3u);
-  EXPECT_EQ(script.commands[2].line, 6);
+  EXPECT_EQ(script.commands[1].line, 5u);
+  EXPECT_EQ(script.commands[2].count, 3u);
+  EXPECT_EQ(script.commands[2].line, 6u);
   EXPECT_EQ(script.name, "t");
+}
+
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  const auto script = parse_script("\xEF\xBB\xBFkey N\nidle\n", "t");
+  ASSERT_EQ(script.commands.size(), 2u);
+  EXPECT_EQ(script.commands[0].keystroke, Keystroke::character('N'));
+  // Only at the start: elsewhere it is part of a word.
+  EXPECT_THROW(parse_script("key N\n\xEF\xBB\xBFidle\n", "t"), ScriptError);
+}
+
+// A recording cut short by a crash or a full disk ends in a line without its
+// line end. That line is left out, with a warning, so it cannot change
+// meaning; a hand-written script keeps every line as written.
+struct CutText {
+  const char* name;
+  const char* text;
+  std::size_t commands;     // how many commands are read
+  const char* last;         // the last command read, as a script line
+  const char* warning;      // the warning, or "" for none
+};
+
+void PrintTo(const CutText& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CutTextTest : public testing::TestWithParam<CutText> {};
+
+TEST_P(CutTextTest, ReadsWhatWasWrittenWhole) {
+  const CutText& c = GetParam();
+  const auto script = parse_script(c.text, "match.txt");
+  ASSERT_EQ(script.commands.size(), c.commands);
+  EXPECT_EQ(format_command(script.commands.back()), c.last);
+  if (*c.warning == '\0') {
+    EXPECT_TRUE(script.warnings.empty());
+  } else {
+    EXPECT_EQ(script.warnings, std::vector<std::string>{c.warning});
+  }
+}
+
+#define RECORDING_HEAD "# zepra 1.0.0 recording, 2026-12-22 14:03:10\n# replay it\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CutTextTest,
+    testing::Values(
+        CutText{"RecordingCutInAKeyName", RECORDING_HEAD "wait 1\nkey N\nwait 2\nkey E", 3,
+                "wait 2",
+                "match.txt:6: the recording's last line was cut short, so it is left out: 'key "
+                "E'"},
+        CutText{"RecordingCutInANumber", RECORDING_HEAD "wait 1\nkey N\nwait 1", 2, "key N",
+                "match.txt:5: the recording's last line was cut short, so it is left out: 'wait "
+                "1'"},
+        // Cut so that the rest would be refused as a bad line.
+        CutText{"RecordingCutInACommand", RECORDING_HEAD "wait 1\nkey N\nwai", 2, "key N",
+                "match.txt:5: the recording's last line was cut short, so it is left out: "
+                "'wai'"},
+        CutText{"RecordingWithAByteOrderMark", "\xEF\xBB\xBF" RECORDING_HEAD "wait 1\nkey N\nke", 2,
+                "key N",
+                "match.txt:5: the recording's last line was cut short, so it is left out: 'ke'"},
+        CutText{"WholeRecording", RECORDING_HEAD "wait 1\nkey N\nwait 2\nend\n", 4, "end", ""},
+        CutText{"HandWrittenScriptWithoutALastLineEnd", "# my script\nwait 1\nkey N\nwait 16", 3,
+                "wait 16", ""}),
+    [](const testing::TestParamInfo<CutText>& info) { return std::string(info.param.name); });
+
+#undef RECORDING_HEAD
+
+TEST(Script, OnlyAGivenHeaderMarksARecording) {
+  EXPECT_TRUE(hosts::common::is_recording_header("# zepra 1.0.0 recording, 2026-12-22 14:03:10"));
+  EXPECT_TRUE(hosts::common::is_recording_header("# zepra 2.3.1 recording"));
+  EXPECT_FALSE(hosts::common::is_recording_header("# my recording of zepra"));
+  EXPECT_FALSE(hosts::common::is_recording_header("key N"));
 }
 
 TEST(Script, EmptyTextIsAnEmptyScript) {
@@ -228,26 +322,30 @@ TEST(KeySpelling, UsesTheReadableFormWhereThereIsOne) {
 }
 
 TEST(FormatCommand, WritesLinesThatParseBackToTheSameCommands) {
-  const std::vector<ScriptCommand> commands = {key(Keystroke::character('W')),
-                                               key(Keystroke::character('#')),
-                                               key(Keystroke::extended(75)),
-                                               of_kind(Kind::Break),
-                                               wait(17),
-                                               wait_moments(5),
-                                               of_kind(Kind::Idle),
-                                               file(Kind::Shot, "a.png"),
-                                               file(Kind::Dump, "b.json"),
-                                               of_kind(Kind::End)};
+  const std::vector<GoodLine> commands = {{"", key(Keystroke::character('W'))},
+                                          {"", key(Keystroke::character('#'))},
+                                          {"", key(Keystroke::extended(75))},
+                                          {"", of_kind(Kind::Break)},
+                                          {"", wait(17)},
+                                          {"", wait_moments(5)},
+                                          {"", of_kind(Kind::Idle)},
+                                          {"", file(Kind::Shot, "a.png")},
+                                          {"", file(Kind::Dump, "b.json")},
+                                          {"", of_kind(Kind::End)}};
   std::string text;
-  for (const ScriptCommand& command : commands) text += format_command(command) + "\n";
+  for (const GoodLine& c : commands) text += format_command(c.expected, c.file) + "\n";
   EXPECT_EQ(text,
             "key W\nkey #\nkey Left\nkey Break\nwait 17\nwait 5 moments\nidle\nshot a.png\ndump "
             "b.json\nend\n");
   const auto script = parse_script(text, "t");
   ASSERT_EQ(script.commands.size(), commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    ScriptCommand expected = commands[i];
-    expected.line = static_cast<int>(i) + 1;
+    ScriptCommand expected = commands[i].expected;
+    expected.line = static_cast<std::uint32_t>(i) + 1;
+    if (expected.writes_file()) {
+      EXPECT_EQ(script.file_of(script.commands[i]), commands[i].file) << i;
+      expected.count = script.commands[i].count;
+    }
     EXPECT_EQ(script.commands[i], expected) << i;
   }
 }

@@ -5,7 +5,8 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
+
+#include "hosts/common/message_text.hpp"
 
 namespace hosts::common {
 
@@ -45,12 +46,17 @@ bool is_printable_non_blank(unsigned char c) {
   return c > 32 && c < 127;
 }
 
+bool is_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // A plain decimal number (digits only) no larger than `most`.
 std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t most) {
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
+  if (!is_digits(text)) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value > most) return std::nullopt;
@@ -93,10 +99,6 @@ ScriptCommand command_of(ScriptCommand::Kind kind) {
   return command;
 }
 
-std::string quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
-}
-
 // Parses one line's words into a command, or returns the message that says
 // what is wrong with it.
 struct LineResult {
@@ -137,31 +139,38 @@ LineResult parse_wait(const std::vector<std::string_view>& words) {
             "unexpected " + quoted(words.back()) +
                 " after the number (a wait counts key polls, or moments as in 'wait 5 moments')"};
   }
-  const auto count = parse_whole_number(words[1], std::numeric_limits<std::int64_t>::max());
+  const char* const unit = moments ? "moments" : "key polls";
+  const auto count = parse_whole_number(words[1], kMostWait);
+  if (!count && is_digits(words[1])) {
+    return {{},
+            "wait is at most " + std::to_string(kMostWait) + " " + unit +
+                " (no match needs more), not " + quoted(words[1])};
+  }
   if (!count) {
     return {{},
-            std::string("wait needs a whole number of ") + (moments ? "moments" : "key polls") +
-                " (0 or more), not " + quoted(words[1])};
+            std::string("wait needs a whole number of ") + unit + " (0 or more), not " +
+                quoted(words[1])};
   }
   ScriptCommand command =
       command_of(moments ? ScriptCommand::Kind::WaitMoments : ScriptCommand::Kind::Wait);
-  (moments ? command.moments : command.polls) = *count;
+  command.count = *count;
   return {command, {}};
 }
 
 LineResult parse_file_command(const std::vector<std::string_view>& words,
-                              ScriptCommand::Kind kind) {
+                              ScriptCommand::Kind kind, Script& script) {
   if (words.size() < 2) return {{}, std::string(words[0]) + " needs a file name"};
   if (words.size() > 2) {
     return {{},
             "unexpected " + quoted(words[2]) + " after the file name (file names have no blanks)"};
   }
   ScriptCommand command = command_of(kind);
-  command.file = std::string(words[1]);
+  command.count = script.files.size();
+  script.files.emplace_back(words[1]);
   return {command, {}};
 }
 
-LineResult parse_line(std::vector<std::string_view> words) {
+LineResult parse_line(const std::vector<std::string_view>& words, Script& script) {
   const std::string_view command = words[0];
   if (command == "key") return parse_key(words);
   if (command == "wait") return parse_wait(words);
@@ -169,14 +178,31 @@ LineResult parse_line(std::vector<std::string_view> words) {
     if (words.size() > 1) return {{}, "idle takes nothing, not " + quoted(words[1])};
     return {command_of(ScriptCommand::Kind::Idle), {}};
   }
-  if (command == "shot") return parse_file_command(words, ScriptCommand::Kind::Shot);
-  if (command == "dump") return parse_file_command(words, ScriptCommand::Kind::Dump);
+  if (command == "shot") return parse_file_command(words, ScriptCommand::Kind::Shot, script);
+  if (command == "dump") return parse_file_command(words, ScriptCommand::Kind::Dump, script);
   if (command == "end") {
     if (words.size() > 1) return {{}, "end takes nothing, not " + quoted(words[1])};
     return {command_of(ScriptCommand::Kind::End), {}};
   }
   return {{},
           "unknown command " + quoted(command) + " (commands: key, wait, idle, shot, dump, end)"};
+}
+
+// The lines of `text` that hold a command, at most: lines whose first word
+// does not start a comment. Counted first so that the commands take one
+// allocation of the right size, not a doubling vector's three times that.
+std::size_t command_lines(std::string_view text) {
+  std::size_t count = 0;
+  bool line_start = true;
+  for (const char c : text) {
+    if (c == '\n') {
+      line_start = true;
+    } else if (line_start && !is_blank(c)) {
+      if (c != '#') ++count;
+      line_start = false;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -186,8 +212,19 @@ ScriptError::ScriptError(const std::string& name, int line, const std::string& m
       line_(line),
       message_(message) {}
 
+bool is_recording_header(std::string_view line) {
+  return line.starts_with("# zepra ") && line.find(" recording") != std::string_view::npos;
+}
+
 Script parse_script(std::string_view text, std::string_view name) {
-  Script script{std::string(name), {}};
+  Script script{std::string(name), {}, {}, {}};
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const bool cut_recording =
+      is_recording_header(first_line) && !text.empty() && !text.ends_with('\n');
+  script.commands.reserve(command_lines(text));
+
   int line_number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -195,16 +232,23 @@ Script parse_script(std::string_view text, std::string_view name) {
     std::string_view line = text.substr(at, end == std::string_view::npos ? text.npos : end - at);
     at = end == std::string_view::npos ? text.size() : end + 1;
     ++line_number;
+    if (cut_recording && end == std::string_view::npos) {
+      script.warnings.push_back(script.name + ":" + std::to_string(line_number) +
+                                ": the recording's last line was cut short, so it is left out: " +
+                                quoted(line));
+      break;
+    }
     if (line.ends_with('\r')) line.remove_suffix(1);
 
     std::vector<std::string_view> words = split_words(line);
     if (!words.empty()) drop_comment(words);
     if (words.empty()) continue;
-    LineResult result = parse_line(std::move(words));
+    LineResult result = parse_line(words, script);
     if (!result.command) throw ScriptError(script.name, line_number, result.error);
-    result.command->line = line_number;
-    script.commands.push_back(std::move(*result.command));
+    result.command->line = static_cast<std::uint32_t>(line_number);
+    script.commands.push_back(*result.command);
   }
+  script.commands.shrink_to_fit();
   return script;
 }
 
@@ -244,22 +288,22 @@ std::string spelling_of(services::Keystroke keystroke) {
   return "ext:" + std::to_string(keystroke.scan);
 }
 
-std::string format_command(const ScriptCommand& command) {
+std::string format_command(const ScriptCommand& command, std::string_view file) {
   switch (command.kind) {
     case ScriptCommand::Kind::Key:
       return "key " + spelling_of(command.keystroke);
     case ScriptCommand::Kind::Break:
       return "key Break";
     case ScriptCommand::Kind::Wait:
-      return "wait " + std::to_string(command.polls);
+      return "wait " + std::to_string(command.count);
     case ScriptCommand::Kind::WaitMoments:
-      return "wait " + std::to_string(command.moments) + " moments";
+      return "wait " + std::to_string(command.count) + " moments";
     case ScriptCommand::Kind::Idle:
       return "idle";
     case ScriptCommand::Kind::Shot:
-      return "shot " + command.file;
+      return "shot " + std::string(file);
     case ScriptCommand::Kind::Dump:
-      return "dump " + command.file;
+      return "dump " + std::string(file);
     case ScriptCommand::Kind::End:
       return "end";
   }

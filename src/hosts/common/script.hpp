@@ -18,29 +18,45 @@
 
 namespace hosts::common {
 
+// The longest wait a script may ask for, in key polls or in moments. A whole
+// match takes a few thousand polls and a player who leaves the game at a
+// prompt adds one poll a rest, so no real match comes near it; a wait beyond
+// it would only keep the program busy for ever.
+inline constexpr std::uint64_t kMostWait = 100'000'000;
+
+// One command, kept small: a long recording holds millions of them.
 struct ScriptCommand {
-  enum class Kind {
+  enum class Kind : std::uint8_t {
     Key,          // type `keystroke` into the type-ahead
     Break,        // press the break key
-    Wait,         // let `polls` more key polls pass
-    WaitMoments,  // let `moments` more moments pass (see Machine::moments)
+    Wait,         // let `count` more key polls pass
+    WaitMoments,  // let `count` more moments pass (see Machine::moments)
     Idle,         // go on when the game next waits for a key with nothing typed
-    Shot,         // write the screen as a PNG to `file`
-    Dump,         // write the display state as JSON to `file`
+    Shot,         // write the screen as a PNG to Script::files[count]
+    Dump,         // write the display state as JSON to Script::files[count]
     End,          // stop the run here, at once, with status 0
   };
   Kind kind = Kind::Idle;
   services::Keystroke keystroke{};
-  std::uint64_t polls = 0;
-  std::uint64_t moments = 0;
-  std::string file;
-  int line = 0;  // 1-based line of the script it came from; 0 when built in code
+  std::uint32_t line = 0;  // 1-based line of the script it came from; 0 when built in code
+  // Wait: key polls; WaitMoments: moments; Shot and Dump: the index of the
+  // file name in Script::files.
+  std::uint64_t count = 0;
   bool operator==(const ScriptCommand&) const = default;
+
+  bool writes_file() const { return kind == Kind::Shot || kind == Kind::Dump; }
 };
 
 struct Script {
   std::string name;  // how messages name the script: its path, or "<stdin>"
   std::vector<ScriptCommand> commands;
+  std::vector<std::string> files;  // the file names of shot and dump, in order
+  // What the parser let pass but a reader should hear of ("NAME:LINE: ..."),
+  // such as the cut last line of a recording.
+  std::vector<std::string> warnings;
+
+  // The file a shot or dump writes.
+  const std::string& file_of(const ScriptCommand& command) const { return files[command.count]; }
 };
 
 // The first bad line of a script. what() is "NAME:LINE: message".
@@ -56,8 +72,15 @@ class ScriptError : public std::runtime_error {
 };
 
 // Parses the whole text; throws ScriptError at the first bad line. `name`
-// only labels the messages. Lines may end in "\n" or "\r\n".
+// only labels the messages. Lines may end in "\n" or "\r\n"; a UTF-8
+// byte-order mark at the start is skipped. In a recording (a text whose
+// first line is a recording header, see is_recording_header) an unterminated
+// last line is what a crash or a full disk cut short: it is left out, with a
+// warning, rather than read as another command ("key E" for "key Enter").
 Script parse_script(std::string_view text, std::string_view name);
+
+// The first line of every recording: "# zepra VERSION recording...".
+bool is_recording_header(std::string_view line);
 
 // The keystroke that a `key` argument names ("D", "Enter", "F1", "code:200",
 // "ext:72"); nullopt when it names none. "Break" is not a keystroke: it is
@@ -71,6 +94,7 @@ std::string spelling_of(services::Keystroke keystroke);
 
 // One command as a script line, without comment or line end ("key D",
 // "wait 12", "wait 3 moments", "key Break", "shot arena.png", "end").
-std::string format_command(const ScriptCommand& command);
+// `file` is the file name of a shot or dump.
+std::string format_command(const ScriptCommand& command, std::string_view file = {});
 
 }  // namespace hosts::common

@@ -31,7 +31,7 @@ void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& mac
         rest_spent_at_polls_ = now.polls_done;
         break;
       case ScriptCommand::Kind::Wait:
-        if (!wait_until_polls_) wait_until_polls_ = now.polls_done + command.polls;
+        if (!wait_until_polls_) wait_until_polls_ = now.polls_done + command.count;
         if (now.polls_done < *wait_until_polls_) return;
         wait_until_polls_.reset();
         break;
@@ -39,7 +39,7 @@ void ScriptPlayer::at_moment(const HostMoment& now, const services::Machine& mac
         // The moment now is counted already, at a pace point and at a rest
         // alike (a rest follows its poll's moment), so N moments on is N
         // pace points later.
-        if (!wait_until_moment_) wait_until_moment_ = now.moment + command.moments;
+        if (!wait_until_moment_) wait_until_moment_ = now.moment + command.count;
         if (now.moment < *wait_until_moment_) return;
         wait_until_moment_.reset();
         break;
@@ -73,7 +73,7 @@ void ScriptPlayer::write_output(const ScriptCommand& command, const services::Ma
     const std::string bytes = command.kind == ScriptCommand::Kind::Shot
                                   ? screen_png(machine.display())
                                   : display_dump_json(machine.display());
-    outputs_.write(command.file, bytes);
+    outputs_.write(script_.file_of(command), bytes);
   } catch (const std::runtime_error& error) {
     throw services::ProgramEnd{
         services::ProgramEnd::Reason::HostStopped, services::kExitUsage,

@@ -15,14 +15,14 @@ namespace {
 ScriptCommand wait_for_polls(std::uint64_t polls) {
   ScriptCommand command;
   command.kind = ScriptCommand::Kind::Wait;
-  command.polls = polls;
+  command.count = polls;
   return command;
 }
 
 ScriptCommand wait_for_moments(std::uint64_t moments) {
   ScriptCommand command;
   command.kind = ScriptCommand::Kind::WaitMoments;
-  command.moments = moments;
+  command.count = moments;
   return command;
 }
 
