@@ -15,6 +15,8 @@ struct AppOptions {
   std::optional<std::string> headless_script;
   std::optional<std::string> trace_file;       // every service call, JSON lines
   std::optional<std::string> final_dump_file;  // display state at the end, JSON
+  // The one folder a script's shots and dumps go into (the current one when unset).
+  std::optional<std::string> out_folder;
 
   // Window.
   int scale = 0;  // 0: pick the default size (about 960x720)

@@ -30,7 +30,42 @@ const char* const kKeysHelp =
     "        close to quit; Esc ends a replay. A note shows while CapsLock or\n"
     "        NumLock is off.\n";
 
+// A plain decimal number from `least` to `most`: CLI11 alone would also
+// take "0x4" (as 4), and says "not in range" of a word that is no number.
+CLI::Validator whole_number(int least, int most) {
+  const std::string range = std::to_string(least) + " to " + std::to_string(most);
+  return CLI::Validator(
+      [least, most, range](const std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const std::string shown = "'" + text.substr(0, 20) + (text.size() > 20 ? "...'" : "'");
+        if (!digits) return "needs a whole number from " + range + ", not " + shown;
+        const int value = std::stoi(text);
+        if (value < least || value > most) return "needs a number from " + range + ", not " + shown;
+        return {};
+      },
+      range);
+}
+
+// "--mute=yes": a flag takes no value, and saying so beats CLI11's own words.
+std::string flag_given_a_value(int argc, char** argv, const CLI::App& cli) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string::npos) continue;
+    const CLI::Option* option = cli.get_option_no_throw(argument.substr(0, equals));
+    if (option != nullptr && option->get_expected_max() == 0) {
+      return argument.substr(0, equals) + " takes no value, not '" +
+             argument.substr(equals + 1, 20) + "'";
+    }
+  }
+  return {};
+}
+
 void add_options(CLI::App& cli, app::AppOptions& options) {
+  // A flag is given or not: "--mute=yes" or "--fullscreen=3" is refused.
+  cli.option_defaults()->disable_flag_override();
   cli.add_option("--headless", options.headless_script,
                  "Run without a window, typing keys from SCRIPT ('-' for standard input)")
       ->type_name("SCRIPT");
@@ -40,8 +75,11 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--final-dump", options.final_dump_file,
                  "Write the display state to FILE as JSON when the run ends (headless)")
       ->type_name("FILE");
+  cli.add_option("--out", options.out_folder,
+                 "Folder the script's shots and dumps go into (headless; default: the current one)")
+      ->type_name("DIR");
   cli.add_option("--scale", options.scale, "Window size as a multiple of 320x240")
-      ->check(CLI::Range(1, 16))
+      ->check(whole_number(1, 16))
       ->type_name("N");
   cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
   cli.add_flag("--integer-scale", options.integer_scale, "Scale by whole numbers only");
@@ -50,7 +88,7 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_flag("--mute", options.mute, "No sound");
   cli.add_option("--pace", options.pace_percent,
                  "Speed of the whole game in percent of normal (default 100)")
-      ->check(CLI::Range(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
+      ->check(whole_number(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
       ->type_name("PERCENT");
   cli.add_option("--record", options.record_file,
                  "Record the match to FILE as a key script (in the window or headless)")
@@ -69,6 +107,10 @@ int main(int argc, char** argv) {
   cli.footer(kKeysHelp);
   cli.set_version_flag("--version", std::string(app::kProgramName) + " " + app::kVersion);
   add_options(cli, options);
+  if (const std::string refusal = flag_given_a_value(argc, argv, cli); !refusal.empty()) {
+    std::cerr << app::kProgramName << ": " << refusal << " (try --help)\n";
+    return kExitUsage;
+  }
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& request) {
@@ -90,6 +132,11 @@ int main(int argc, char** argv) {
   }
   if (options.final_dump_file) {
     std::cerr << app::kProgramName << ": --final-dump works only with --headless\n";
+    return kExitUsage;
+  }
+  if (options.out_folder) {
+    std::cerr << app::kProgramName
+              << ": --out works only with --headless (a replay writes no files)\n";
     return kExitUsage;
   }
 #ifdef ZEPRA_HAVE_WINDOW

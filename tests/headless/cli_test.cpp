@@ -2,52 +2,14 @@
 // script, checked for its exit status, its message on standard error and the
 // files it leaves (or, after a refusal, does not leave).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
-#include "temp_folder.hpp"
+#include "run_zepra.hpp"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs zepra in `folder` with `arguments` (already shell-safe) and `input` on
-// standard input. Its output files go into the folder; stdout and stderr
-// are caught in files outside it, so they are not counted as outputs.
-Outcome run_zepra(const TempFolder& folder, const std::string& arguments,
-                  const std::string& input = "") {
-  const TempFolder capture;
-  write_file(capture.file("in"), input);
-  const std::string command = "cd '" + folder.path().string() + "' && '" ZEPRA_BINARY "' " +
-                              arguments + " <'" + capture.file("in") + "' >'" +
-                              capture.file("out") + "' 2>'" + capture.file("err") + "'";
-  const int raw = std::system(command.c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = read_file(capture.file("out"));
-  outcome.err = read_file(capture.file("err"));
-  return outcome;
-}
 
 TEST(Cli, HelpSucceedsAndNamesTheHeadlessOption) {
   const TempFolder folder;
@@ -97,9 +59,48 @@ INSTANTIATE_TEST_SUITE_P(
                 "zepra: cannot read script .: Is a directory\n", true},
         Refusal{"BadScriptLine", "idle\nshot a.png\n# fine so far\nkey Foo\ndump b.json\n",
                 "--headless run.txt --trace t.jsonl --final-dump end.json",
-                "run.txt:4: unknown key 'Foo'\n", true},
+                "zepra: run.txt:4: unknown key 'Foo'\n", true},
         Refusal{"UnwritableTrace", "key N\n", "--headless run.txt --trace no/such/t.jsonl",
-                "zepra: cannot write trace no/such/t.jsonl: No such file or directory\n", true},
+                "zepra: --trace: cannot write no/such/t.jsonl: no such folder no/such\n", true},
+        Refusal{"FinalDumpIsAFolder", "key N\n", "--headless run.txt --final-dump .",
+                "zepra: --final-dump: cannot write .: it is a folder\n", true},
+        // A flag is given or not; a number is plain decimal.
+        Refusal{"FlagGivenANumber", nullptr, "--headless - --fullscreen=3",
+                "zepra: --fullscreen takes no value, not '3' (try --help)\n", true},
+        Refusal{"FlagGivenAWord", nullptr, "--headless - --mute=yes",
+                "zepra: --mute takes no value, not 'yes' (try --help)\n", true},
+        Refusal{"HexadecimalScale", nullptr, "--headless - --scale 0x4",
+                "zepra: --scale: needs a whole number from 1 to 16, not '0x4' (try --help)\n",
+                true},
+        Refusal{"ScaleThatIsNoNumber", nullptr, "--headless - --scale abc",
+                "zepra: --scale: needs a whole number from 1 to 16, not 'abc' (try --help)\n",
+                true},
+        Refusal{"ScaleOutOfRange", nullptr, "--headless - --scale 17",
+                "zepra: --scale: needs a number from 1 to 16, not '17' (try --help)\n", true},
+        Refusal{"HugePace", nullptr, "--headless - --pace 99999999999",
+                "zepra: --pace: needs a whole number from 1 to 10000, not '99999999999' (try "
+                "--help)\n",
+                true},
+        // Read in bounded pieces, up to a bounded size.
+        Refusal{"EndlessScript", nullptr, "--headless /dev/zero",
+                "zepra: script /dev/zero is larger than 64 MiB, more than any match needs\n", true},
+        Refusal{"MissingOutputFolder", "key N\n", "--headless run.txt --out nowhere",
+                "zepra: no such output folder nowhere\n", true},
+        Refusal{"OutputFolderIsAFile", "key N\n", "--headless run.txt --out run.txt",
+                "zepra: the output folder run.txt is not a folder\n", true},
+        Refusal{"OutputFolderInTheWindow", nullptr, "--out .",
+                "zepra: --out works only with --headless (a replay writes no files)\n", true},
+        // A replay writes no file that it names, and is called a replay.
+        Refusal{"ReplayWithAShot", "key N\nshot a.png\n", "--replay run.txt",
+                "zepra: run.txt:2: a replay writes no files, so 'shot' is refused (run it with "
+                "--headless to write them)\n",
+                true},
+        Refusal{"ReplayWithADump", "dump ../../x.json\n", "--replay run.txt",
+                "zepra: run.txt:1: a replay writes no files, so 'dump' is refused (run it with "
+                "--headless to write them)\n",
+                true},
+        Refusal{"MissingReplay", nullptr, "--replay gone.txt",
+                "zepra: cannot read replay gone.txt: No such file or directory\n", true},
         // A replay is for the window; a recording runs headless as it stands.
         Refusal{"ReplayHeadless", "key N\n", "--headless run.txt --replay r.txt",
                 "zepra: --replay needs the window; --headless FILE runs a recording without one\n",
@@ -129,7 +130,7 @@ TEST(Cli, AShotThatCannotBeWrittenExitsWithTwoNamingTheLineAndStillDumps) {
   write_file(folder.file("run.txt"), "idle\nshot gone/title.png\nkey N\n");
   const Outcome outcome = run_zepra(folder, "--headless run.txt --final-dump end.json");
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.err, "run.txt:2: cannot write gone/title.png: No such file or directory\n");
+  EXPECT_EQ(outcome.err, "zepra: run.txt:2: cannot write gone/title.png: no such folder gone\n");
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"end.json", "run.txt"}));
 }
 

@@ -243,7 +243,7 @@ TEST(HeadlessHost, AnOutputThatCannotBeWrittenEndsTheRunNamingTheScriptLine) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.reason, ProgramEnd::Reason::HostStopped);
     EXPECT_EQ(end.exit_status, 2);
-    EXPECT_EQ(end.message, "run.txt:4: cannot write /no/such/dir/a.png: Permission denied");
+    EXPECT_EQ(end.message, "zepra: run.txt:4: cannot write /no/such/dir/a.png: Permission denied");
   }
 }
 

@@ -78,24 +78,27 @@ TEST_P(RunEnd, GivesTheStatusAndMessageAndKeepsTheTrace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunEnd,
-    testing::Values(
-        EndCase{"ServiceError", moves_the_cursor_off_the_grid, "", 1,
-                ProgramEnd::Reason::ServiceFailure, "zepra: Illegal function call",
-                R"({"op":"move_cursor","row":26,"column":1})"},
-        EndCase{"EndProgram", ends_normally, "", 0, ProgramEnd::Reason::Normal, "",
-                R"({"op":"end_program"})"},
-        // The pending run of empty polls is written even though the run
-        // stopped in the middle of it.
-        EndCase{"ScriptRanOut", waits_for_a_key, "wait 2", 0, ProgramEnd::Reason::HostStopped, "",
-                R"({"op":"poll_key","result":"","repeat":3})"},
-        EndCase{"OutputFailed", waits_for_a_key, "\nshot /nonexistent-folder/a.png", 2,
-                ProgramEnd::Reason::HostStopped,
-                "t:2: cannot write /nonexistent-folder/a.png: No such file or directory", ""},
-        EndCase{"SomethingElseThrown", throws_something_else, "", 1,
-                ProgramEnd::Reason::ServiceFailure, "zepra: internal error: row 99",
-                R"({"op":"clear_screen"})"},
-        EndCase{"ProgramReturned", returns, "key N", 1, ProgramEnd::Reason::ServiceFailure,
-                "zepra: internal error: the program returned without ending", ""}),
+    testing::Values(EndCase{"ServiceError", moves_the_cursor_off_the_grid, "", 1,
+                            ProgramEnd::Reason::ServiceFailure, "zepra: Illegal function call",
+                            R"({"op":"move_cursor","row":26,"column":1})"},
+                    EndCase{"EndProgram", ends_normally, "", 0, ProgramEnd::Reason::Normal, "",
+                            R"({"op":"end_program"})"},
+                    // The pending run of empty polls is written even though the run
+                    // stopped in the middle of it.
+                    EndCase{"ScriptRanOut", waits_for_a_key, "wait 2", 0,
+                            ProgramEnd::Reason::HostStopped, "",
+                            R"({"op":"poll_key","result":"","repeat":3})"},
+                    EndCase{"OutputFailed", waits_for_a_key, "\nshot /nonexistent-folder/a.png", 2,
+                            ProgramEnd::Reason::HostStopped,
+                            "zepra: t:2: cannot write /nonexistent-folder/a.png: no such folder "
+                            "/nonexistent-folder",
+                            ""},
+                    EndCase{"SomethingElseThrown", throws_something_else, "", 1,
+                            ProgramEnd::Reason::ServiceFailure, "zepra: internal error: row 99",
+                            R"({"op":"clear_screen"})"},
+                    EndCase{"ProgramReturned", returns, "key N", 1,
+                            ProgramEnd::Reason::ServiceFailure,
+                            "zepra: internal error: the program returned without ending", ""}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(RunEnd, TheServiceErrorMessageStandsOnTheScreenOfTheFinalState) {

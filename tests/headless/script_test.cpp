@@ -223,9 +223,9 @@ TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
 struct CutText {
   const char* name;
   const char* text;
-  std::size_t commands;     // how many commands are read
-  const char* last;         // the last command read, as a script line
-  const char* warning;      // the warning, or "" for none
+  std::size_t commands;  // how many commands are read
+  const char* last;      // the last command read, as a script line
+  const char* warning;   // the warning, or "" for none
 };
 
 void PrintTo(const CutText& c, std::ostream* out) {

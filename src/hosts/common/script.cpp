@@ -157,8 +157,8 @@ LineResult parse_wait(const std::vector<std::string_view>& words) {
   return {command, {}};
 }
 
-LineResult parse_file_command(const std::vector<std::string_view>& words,
-                              ScriptCommand::Kind kind, Script& script) {
+LineResult parse_file_command(const std::vector<std::string_view>& words, ScriptCommand::Kind kind,
+                              Script& script) {
   if (words.size() < 2) return {{}, std::string(words[0]) + " needs a file name"};
   if (words.size() > 2) {
     return {{},
@@ -233,9 +233,9 @@ Script parse_script(std::string_view text, std::string_view name) {
     at = end == std::string_view::npos ? text.size() : end + 1;
     ++line_number;
     if (cut_recording && end == std::string_view::npos) {
-      script.warnings.push_back(script.name + ":" + std::to_string(line_number) +
-                                ": the recording's last line was cut short, so it is left out: " +
-                                quoted(line));
+      script.warnings.push_back(
+          script.name + ":" + std::to_string(line_number) +
+          ": the recording's last line was cut short, so it is left out: " + quoted(line));
       break;
     }
     if (line.ends_with('\r')) line.remove_suffix(1);

@@ -5,6 +5,7 @@
 
 #include "hosts/common/display_dump.hpp"
 #include "hosts/common/png_writer.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::common {
 
@@ -75,9 +76,9 @@ void ScriptPlayer::write_output(const ScriptCommand& command, const services::Ma
                                   : display_dump_json(machine.display());
     outputs_.write(script_.file_of(command), bytes);
   } catch (const std::runtime_error& error) {
-    throw services::ProgramEnd{
-        services::ProgramEnd::Reason::HostStopped, services::kExitUsage,
-        script_.name + ":" + std::to_string(command.line) + ": " + error.what()};
+    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitUsage,
+                               std::string(app::kProgramName) + ": " + script_.name + ":" +
+                                   std::to_string(command.line) + ": " + error.what()};
   }
 }
 

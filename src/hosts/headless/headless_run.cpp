@@ -18,6 +18,7 @@
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
+#include "hosts/headless/run_files.hpp"
 #include "services/exit_status.hpp"
 
 namespace hosts::headless {
@@ -28,6 +29,18 @@ int run_headless(const app::AppOptions& options) {
     script = common::load_script_file(*options.headless_script);
   } catch (const common::ScriptLoadError& error) {
     std::cerr << error.what() << '\n';
+    return services::kExitUsage;
+  }
+  // Shots and dumps go into one folder and never out of it.
+  std::optional<common::OutputFolder> out_folder;
+  try {
+    out_folder.emplace(options.out_folder.value_or("."));
+  } catch (const common::OutputError& error) {
+    std::cerr << common::program_message(error.what()) << '\n';
+    return services::kExitUsage;
+  }
+  if (const std::string refusal = check_run_files(options, script, *out_folder); !refusal.empty()) {
+    std::cerr << refusal << '\n';
     return services::kExitUsage;
   }
 
@@ -57,7 +70,7 @@ int run_headless(const app::AppOptions& options) {
     recorder.emplace(record_file, common::recording_header(*options.record_file));
   }
 
-  common::FileSink outputs;
+  common::FolderSink outputs(*out_folder);
   RunAdditions additions;
   if (recorder) additions.recorder = &*recorder;
   const HeadlessResult result = run_script(

@@ -140,7 +140,8 @@ bool prepare(const app::AppOptions& options, Preparation& ready) {
   }
   if (options.replay_file) {
     try {
-      ready.replay_script = common::load_script_file(*options.replay_file);
+      ready.replay_script =
+          common::load_script_file(*options.replay_file, common::ScriptUse::Replay);
     } catch (const common::ScriptLoadError& error) {
       std::cerr << error.what() << '\n';
       return false;
