@@ -1,5 +1,6 @@
 # Installs the build into a fresh folder and checks that a Linux desktop
-# finds the game there: the program, its menu entry naming it and its icon.
+# finds the game there: the program, its menu entry naming it and its icon,
+# its manual page and its AppStream metadata.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -11,7 +12,9 @@ endif()
 set(program "${PREFIX}/bin/zepra")
 set(entry "${PREFIX}/share/applications/zepra.desktop")
 set(icon "${PREFIX}/share/icons/hicolor/scalable/apps/zepra.svg")
-foreach(path "${program}" "${entry}" "${icon}")
+set(page "${PREFIX}/share/man/man6/zepra.6.gz")
+set(metainfo "${PREFIX}/share/metainfo/io.github.zepra.metainfo.xml")
+foreach(path "${program}" "${entry}" "${icon}" "${page}" "${metainfo}")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
