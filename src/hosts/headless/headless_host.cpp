@@ -1,6 +1,8 @@
 // The script-driven host of headless runs and golden tests.
 #include "hosts/headless/headless_host.hpp"
 
+#include <chrono>
+
 namespace hosts::headless {
 
 HeadlessHost::HeadlessHost(const common::Script& script, common::OutputSink& outputs)
@@ -10,7 +12,11 @@ void HeadlessHost::serve_sources(services::Machine& machine, const keys::HostMom
   if (recorder_ != nullptr) recorder_->host_called(now);
   keys::TypeAhead type_ahead(machine);
   type_ahead.listen(recorder_);
-  player_.at_moment(now, machine, type_ahead);
+  player_.at_moment(now, machine, script_sink_ != nullptr ? *script_sink_ : type_ahead);
+  if (gate_ != nullptr) {
+    const bool nobody_left = now.resting && player_.finished();
+    while (!gate_->open(now, machine, nobody_left)) gate_->serve(std::chrono::milliseconds(100));
+  }
   for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
 }
 
@@ -22,7 +28,7 @@ void HeadlessHost::wait_for_input(services::Machine& machine) {
   const bool script_done = player_.finished();
   serve_sources(machine, keys::HostMoment::at_rest(machine));
   // Nobody is left to answer: the run ends where it waits.
-  if (script_done && machine.keys_waiting() == 0 && !machine.break_note()) {
+  if (gate_ == nullptr && script_done && machine.keys_waiting() == 0 && !machine.break_note()) {
     throw services::ProgramEnd{
         services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }

@@ -8,6 +8,10 @@
 // they are asked after the script at the same calls, and their keys go into
 // the same type-ahead. A recorder hears every key, whoever typed it.
 //
+// With a gate (keys/key_gate.hpp, the online session) the script's keys go
+// to the gate's sink instead of the type-ahead, every call waits until the
+// gate opens, and the gate, not the script, decides where a rest ends.
+//
 // When the script has run out, the game waits for a key and no source typed
 // one at that rest, the run ends
 // (ProgramEnd, HostStopped, status 0); so does an `end` command. A shot or
@@ -25,6 +29,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
@@ -42,6 +47,12 @@ class HeadlessHost : public services::Host {
   // Tells `recorder` of every call and every key, so the run can be replayed
   // exactly with no source present. It must outlive the host.
   void record_to(common::ScriptRecorder& recorder) { recorder_ = &recorder; }
+  // Holds every call until `gate` opens; the script then types into
+  // `script_sink` (the gate's side of the keys). Both must outlive the host.
+  void hold_at(keys::KeyGate& gate, keys::KeySink& script_sink) {
+    gate_ = &gate;
+    script_sink_ = &script_sink;
+  }
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -58,6 +69,8 @@ class HeadlessHost : public services::Host {
   common::ScriptPlayer player_;
   std::vector<keys::KeySource*> sources_;
   common::ScriptRecorder* recorder_ = nullptr;
+  keys::KeyGate* gate_ = nullptr;
+  keys::KeySink* script_sink_ = nullptr;
 };
 
 }  // namespace hosts::headless

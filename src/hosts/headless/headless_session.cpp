@@ -17,6 +17,7 @@ HeadlessResult run_script(const common::Script& script, common::OutputSink& outp
   HeadlessHost host(script, outputs);
   for (keys::KeySource* source : additions.sources) host.add_source(*source);
   if (additions.recorder != nullptr) host.record_to(*additions.recorder);
+  if (additions.gate != nullptr) host.hold_at(*additions.gate, *additions.script_sink);
   std::unique_ptr<common::TraceWriter> writer;
   if (trace != nullptr) writer = std::make_unique<common::TraceWriter>(*trace);
   services::Machine machine(host, writer.get());

@@ -18,6 +18,7 @@
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
 #include "services/display.hpp"
 #include "services/machine.hpp"
@@ -47,6 +48,10 @@ struct RunAdditions {
   std::vector<keys::KeySource*> sources;
   // Hears every call and key; ended where the run ends.
   common::ScriptRecorder* recorder = nullptr;
+  // Holds every call until it opens; the script types into `script_sink`
+  // (both or neither; see HeadlessHost::hold_at).
+  keys::KeyGate* gate = nullptr;
+  keys::KeySink* script_sink = nullptr;
 };
 
 // Runs `program` on a fresh machine, driven by `script`. `trace`, when not

@@ -25,6 +25,8 @@ constexpr RealNs kCloseEnoughNs = 500'000;
 // Even with nothing to wake for, look round this often (a lost wake-up
 // costs at most this much).
 constexpr int kLongestSleepMs = 500;
+// With a gate, the longest the window's events wait while the gate sleeps.
+constexpr int kGateSliceMs = 4;
 
 bool is_modifier_or_lock(SDL_Scancode scancode) {
   return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
@@ -68,6 +70,7 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   type_ahead.listen(recorder_);
   keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
   if (serve(machine.display(), keyboard, due_ns, false) == Outcome::StopAsked) stop_run();
+  if (gate_ != nullptr) wait_at_gate(machine, now, keyboard);
   // The other sources' keys come when a player's would: during the sleep,
   // so a break cuts a tone that has been heard for a while, as it did live.
   play_sources(machine, now);
@@ -82,6 +85,17 @@ void WindowHost::wait_for_input(services::Machine& machine) {
   }
   const common::HostMoment now = common::HostMoment::at_rest(machine);
   if (recorder_ != nullptr) recorder_->host_called(now);
+  if (gate_ != nullptr) {
+    // The gate decides where the rest ends: the local keys go to it, and the
+    // poll after the rest runs once both sides agree on it.
+    keys::TypeAhead type_ahead(machine);
+    type_ahead.listen(recorder_);
+    wait_at_gate(machine, now, keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead);
+    play_sources(machine, now);
+    pacer_.anchor(machine.now_ns(), real_now_ns());
+    hand_over_sound(machine);
+    return;
+  }
   play_sources(machine, now);
   if (machine.keys_waiting() > 0 || machine.break_note()) {
     hold_answered_prompt(machine);
@@ -126,6 +140,29 @@ void WindowHost::hold_answered_prompt(services::Machine& machine) {
   type_ahead.listen(recorder_);
   keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
   if (serve(machine.display(), keyboard, hold_until_ns, false) == Outcome::StopAsked) stop_run();
+}
+
+void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now,
+                              keys::KeySink* keyboard) {
+  bool waited = false;
+  for (;;) {
+    bool open = false;
+    try {
+      open = gate_->open(now, machine, false);
+    } catch (const services::ProgramEnd&) {
+      stopped_by_host_ = true;
+      throw;
+    }
+    if (open) break;
+    waited = true;
+    gate_news_ends_serve_ = true;
+    const Outcome outcome = serve(machine.display(), keyboard, kNever, true);
+    gate_news_ends_serve_ = false;
+    if (outcome == Outcome::StopAsked) stop_run();
+  }
+  // The game stood still while it waited: the schedule moves on with it, so
+  // the steps that follow keep their pace instead of racing to catch up.
+  if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
 }
 
 void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
@@ -178,6 +215,13 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
     const int timeout_ms =
         static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    if (gate_ != nullptr) {
+      // The gate's sleep (the network) comes first; the window's events are
+      // looked at again after at most kGateSliceMs.
+      const bool news = gate_->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
+      if (news && gate_news_ends_serve_) return Outcome::GateNews;
+      continue;
+    }
     if (SDL_WaitEventTimeout(&event, timeout_ms) == 1) {
       // Taken here, handled here; the loop then drains whatever followed it.
       if (handle(event, display, typing_target) && until_key) {
@@ -325,9 +369,10 @@ void WindowHost::watch_locks() {
 RealNs WindowHost::refresh_title(RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
+  const std::string status = status_ ? status_() : std::string();
   const std::string title = window_title(
       {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(),
-       mode_text_});
+       status_ ? std::string_view(status) : std::string_view(mode_text_)});
   if (title != shown_title_) {
     window_.set_title(title);
     shown_title_ = title;

@@ -33,6 +33,7 @@
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_notes.hpp"
+#include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
@@ -81,6 +82,13 @@ class WindowHost : public services::Host {
   // Where the window's own keys go instead of the machine's type-ahead (the
   // online session assigns them to a later poll). It must outlive the host.
   void set_keyboard_sink(keys::KeySink& sink) { keyboard_sink_ = &sink; }
+  // Holds every call until `gate` opens (keys/key_gate.hpp), serving the
+  // window meanwhile; a wait there moves the real-time schedule on rather
+  // than racing to catch up. It must outlive the host.
+  void hold_at(keys::KeyGate& gate) { gate_ = &gate; }
+  // What the title says of the run (who is connected, ...), asked whenever
+  // the title is put right; instead of the recording's name.
+  void show_status(std::function<std::string()> status) { status_ = std::move(status); }
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -94,7 +102,7 @@ class WindowHost : public services::Host {
   bool stopped_by_host() const { return stopped_by_host_; }
 
  private:
-  enum class Outcome { DeadlineReached, KeyArrived, StopAsked };
+  enum class Outcome { DeadlineReached, KeyArrived, StopAsked, GateNews };
 
   // Serves window events and the picture until real time `deadline_ns`, or
   // until a key arrives when `until_key`. Keys go to `typing_target` (none
@@ -113,6 +121,9 @@ class WindowHost : public services::Host {
   // Shows a prompt a moment longer when a source has answered it already,
   // as a person would take a moment to; once a prompt (see PromptHold).
   void hold_answered_prompt(services::Machine& machine);
+  // Serves the window until the gate opens at `now`.
+  void wait_at_gate(services::Machine& machine, const common::HostMoment& now,
+                    keys::KeySink* keyboard);
   // Lets the replay's script and every other source type what is due now.
   void play_sources(services::Machine& machine, const common::HostMoment& now);
   // F12: the picture at its displayed shape, as a new PNG in the pictures
@@ -158,6 +169,10 @@ class WindowHost : public services::Host {
   std::vector<keys::KeySource*> sources_;
   PromptHold prompt_hold_;
   keys::KeySink* keyboard_sink_ = nullptr;
+  keys::KeyGate* gate_ = nullptr;
+  // While waiting at the gate, news from it ends a serve().
+  bool gate_news_ends_serve_ = false;
+  std::function<std::string()> status_;
   // The title and the note.
   std::string mode_text_;
   std::string message_;
