@@ -15,6 +15,21 @@ long long as_trace_int(int value) {
   return static_cast<long long>(value);
 }
 
+std::string block_text(const BlockImage& image);
+
+// The trace record of a call without arguments or result.
+auto named(std::string_view op) {
+  return [op] { return TraceRecord{op, {}, {}}; };
+}
+
+// A display query's result as the trace shows it.
+TraceValue as_trace_value(int value) {
+  return as_trace_int(value);
+}
+TraceValue as_trace_value(const BlockImage& image) {
+  return block_text(image);
+}
+
 std::string block_text(const BlockImage& image) {
   std::string text;
   for (int y = 0; y < image.height; ++y) {
@@ -33,8 +48,14 @@ constexpr long long kMostToneUnits = 65535;
 
 Machine::Machine(Host& host, CallObserver* observer) : host_(host), observer_(observer) {}
 
-template <typename Operation>
-void Machine::guarded(Operation&& operation) {
+template <typename Describe>
+void Machine::traced(Describe&& describe) {
+  if (observer_ != nullptr) observer_->record(std::forward<Describe>(describe)());
+}
+
+template <typename Describe, typename Operation>
+void Machine::display_call(Describe&& describe, Operation&& operation) {
+  traced(std::forward<Describe>(describe));
   try {
     std::forward<Operation>(operation)();
   } catch (const ServiceError& error) {
@@ -42,8 +63,17 @@ void Machine::guarded(Operation&& operation) {
   }
 }
 
-void Machine::trace(TraceRecord record) {
-  if (observer_ != nullptr) observer_->record(record);
+template <typename Describe, typename Query>
+auto Machine::display_query(Describe&& describe, Query&& query) {
+  decltype(query()) result{};
+  try {
+    result = std::forward<Query>(query)();
+  } catch (const ServiceError& error) {
+    traced([&] { return describe(std::optional<TraceValue>()); });
+    fail(error.what());
+  }
+  traced([&] { return describe(std::optional<TraceValue>(as_trace_value(result))); });
+  return result;
 }
 
 void Machine::fail(const char* message) {
@@ -62,152 +92,168 @@ void Machine::end_with(ProgramEnd end) {
 }
 
 // ---- Display ----
-
-#define ZEPRA_TRACE(...)                          \
-  do {                                            \
-    if (observer_ != nullptr) trace(__VA_ARGS__); \
-  } while (false)
+//
+// Each call is traced (a failing one too, so that a trace ends with the call
+// that failed) and a service error ends the program.
 
 void Machine::set_graphics_screen() {
-  ZEPRA_TRACE({"set_graphics_screen", {}, {}});
-  guarded([&] { display_.set_graphics_screen(); });
+  display_call(named("set_graphics_screen"), [&] { display_.set_graphics_screen(); });
 }
 
 void Machine::set_text_screen() {
-  ZEPRA_TRACE({"set_text_screen", {}, {}});
-  guarded([&] { display_.set_text_screen(); });
+  display_call(named("set_text_screen"), [&] { display_.set_text_screen(); });
 }
 
 void Machine::set_text_width(int columns) {
-  ZEPRA_TRACE({"set_text_width", {{"columns", as_trace_int(columns)}}, {}});
-  guarded([&] { display_.set_text_width(columns); });
+  display_call(
+      [&] {
+        return TraceRecord{"set_text_width", {{"columns", as_trace_int(columns)}}, {}};
+      },
+      [&] { display_.set_text_width(columns); });
 }
 
 void Machine::clear_screen() {
-  ZEPRA_TRACE({"clear_screen", {}, {}});
-  guarded([&] { display_.clear_screen(); });
+  display_call(named("clear_screen"), [&] { display_.clear_screen(); });
 }
 
 void Machine::move_cursor(int row, int column) {
-  ZEPRA_TRACE({"move_cursor", {{"row", as_trace_int(row)}, {"column", as_trace_int(column)}}, {}});
-  guarded([&] { display_.move_cursor(row, column); });
+  display_call(
+      [&] {
+        return TraceRecord{
+            "move_cursor", {{"row", as_trace_int(row)}, {"column", as_trace_int(column)}}, {}};
+      },
+      [&] { display_.move_cursor(row, column); });
 }
 
 void Machine::print_text(std::string_view text, bool end_line) {
-  ZEPRA_TRACE({"print_text", {{"text", std::string(text)}, {"end_line", end_line}}, {}});
-  guarded([&] { display_.print_text(text, end_line); });
+  display_call(
+      [&] {
+        return TraceRecord{"print_text", {{"text", std::string(text)}, {"end_line", end_line}}, {}};
+      },
+      [&] { display_.print_text(text, end_line); });
 }
 
 void Machine::print_number(int value, bool end_line) {
-  ZEPRA_TRACE({"print_number", {{"value", as_trace_int(value)}, {"end_line", end_line}}, {}});
-  guarded([&] { display_.print_number(value, end_line); });
+  display_call(
+      [&] {
+        return TraceRecord{
+            "print_number", {{"value", as_trace_int(value)}, {"end_line", end_line}}, {}};
+      },
+      [&] { display_.print_number(value, end_line); });
 }
 
 void Machine::set_text_colour(int colour) {
-  ZEPRA_TRACE({"set_text_colour", {{"colour", as_trace_int(colour)}}, {}});
-  guarded([&] { display_.set_text_colour(colour); });
+  display_call(
+      [&] {
+        return TraceRecord{"set_text_colour", {{"colour", as_trace_int(colour)}}, {}};
+      },
+      [&] { display_.set_text_colour(colour); });
 }
 
 void Machine::hide_key_line() {
-  ZEPRA_TRACE({"hide_key_line", {}, {}});
-  guarded([&] { display_.hide_key_line(); });
+  display_call(named("hide_key_line"), [&] { display_.hide_key_line(); });
 }
 
 void Machine::show_key_line() {
-  ZEPRA_TRACE({"show_key_line", {}, {}});
-  guarded([&] { display_.show_key_line(); });
+  display_call(named("show_key_line"), [&] { display_.show_key_line(); });
 }
 
 void Machine::set_pixel(int x, int y, int colour) {
-  ZEPRA_TRACE({"set_pixel",
-               {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"colour", as_trace_int(colour)}},
-               {}});
-  guarded([&] { display_.set_pixel(x, y, colour); });
+  display_call(
+      [&] {
+        return TraceRecord{
+            "set_pixel",
+            {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"colour", as_trace_int(colour)}},
+            {}};
+      },
+      [&] { display_.set_pixel(x, y, colour); });
 }
 
 int Machine::read_pixel(int x, int y) {
-  int colour = 0;
-  try {
-    colour = display_.read_pixel(x, y);
-  } catch (const ServiceError& error) {
-    ZEPRA_TRACE({"read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, {}});
-    fail(error.what());
-  }
-  ZEPRA_TRACE(
-      {"read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, as_trace_int(colour)});
-  return colour;
+  return display_query(
+      [&](std::optional<TraceValue> colour) {
+        return TraceRecord{
+            "read_pixel", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, std::move(colour)};
+      },
+      [&] { return display_.read_pixel(x, y); });
 }
 
 void Machine::draw_line(int x1, int y1, int x2, int y2, int colour) {
-  ZEPRA_TRACE({"draw_line",
-               {{"x1", as_trace_int(x1)},
-                {"y1", as_trace_int(y1)},
-                {"x2", as_trace_int(x2)},
-                {"y2", as_trace_int(y2)},
-                {"colour", as_trace_int(colour)}},
-               {}});
-  guarded([&] { display_.draw_line(x1, y1, x2, y2, colour); });
+  display_call(
+      [&] {
+        return TraceRecord{"draw_line",
+                           {{"x1", as_trace_int(x1)},
+                            {"y1", as_trace_int(y1)},
+                            {"x2", as_trace_int(x2)},
+                            {"y2", as_trace_int(y2)},
+                            {"colour", as_trace_int(colour)}},
+                           {}};
+      },
+      [&] { display_.draw_line(x1, y1, x2, y2, colour); });
 }
 
 void Machine::fill_box(int x1, int y1, int x2, int y2, int colour) {
-  ZEPRA_TRACE({"fill_box",
-               {{"x1", as_trace_int(x1)},
-                {"y1", as_trace_int(y1)},
-                {"x2", as_trace_int(x2)},
-                {"y2", as_trace_int(y2)},
-                {"colour", as_trace_int(colour)}},
-               {}});
-  guarded([&] { display_.fill_box(x1, y1, x2, y2, colour); });
+  display_call(
+      [&] {
+        return TraceRecord{"fill_box",
+                           {{"x1", as_trace_int(x1)},
+                            {"y1", as_trace_int(y1)},
+                            {"x2", as_trace_int(x2)},
+                            {"y2", as_trace_int(y2)},
+                            {"colour", as_trace_int(colour)}},
+                           {}};
+      },
+      [&] { display_.fill_box(x1, y1, x2, y2, colour); });
 }
 
 void Machine::flood_fill(int x, int y, int fill_colour, std::optional<int> border_colour) {
-  if (observer_ != nullptr) {
-    TraceRecord record{
-        "flood_fill",
-        {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"fill", as_trace_int(fill_colour)}},
-        {}};
-    if (border_colour) record.arguments.push_back({"border", as_trace_int(*border_colour)});
-    trace(std::move(record));
-  }
-  guarded([&] { display_.flood_fill(x, y, fill_colour, border_colour); });
+  display_call(
+      [&] {
+        TraceRecord record{
+            "flood_fill",
+            {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}, {"fill", as_trace_int(fill_colour)}},
+            {}};
+        if (border_colour) record.arguments.push_back({"border", as_trace_int(*border_colour)});
+        return record;
+      },
+      [&] { display_.flood_fill(x, y, fill_colour, border_colour); });
 }
 
 void Machine::draw_circle(int centre_x, int centre_y, int radius, int colour) {
-  ZEPRA_TRACE({"draw_circle",
-               {{"x", as_trace_int(centre_x)},
-                {"y", as_trace_int(centre_y)},
-                {"radius", as_trace_int(radius)},
-                {"colour", as_trace_int(colour)}},
-               {}});
-  guarded([&] { display_.draw_circle(centre_x, centre_y, radius, colour); });
+  display_call(
+      [&] {
+        return TraceRecord{"draw_circle",
+                           {{"x", as_trace_int(centre_x)},
+                            {"y", as_trace_int(centre_y)},
+                            {"radius", as_trace_int(radius)},
+                            {"colour", as_trace_int(colour)}},
+                           {}};
+      },
+      [&] { display_.draw_circle(centre_x, centre_y, radius, colour); });
   // Each ring takes long enough to be seen growing.
   clock_.advance_ns(kDrawCircleCostNs);
   pace(PacePoint::Drawing);
 }
 
 BlockImage Machine::capture_block(int x1, int y1, int x2, int y2) {
-  BlockImage image;
-  auto record = [&](std::optional<TraceValue> result) {
-    ZEPRA_TRACE({"capture_block",
-                 {{"x1", as_trace_int(x1)},
-                  {"y1", as_trace_int(y1)},
-                  {"x2", as_trace_int(x2)},
-                  {"y2", as_trace_int(y2)}},
-                 std::move(result)});
-  };
-  try {
-    image = display_.capture_block(x1, y1, x2, y2);
-  } catch (const ServiceError& error) {
-    record(std::nullopt);
-    fail(error.what());
-  }
-  if (observer_ != nullptr) record(block_text(image));
-  return image;
+  return display_query(
+      [&](std::optional<TraceValue> image) {
+        return TraceRecord{"capture_block",
+                           {{"x1", as_trace_int(x1)},
+                            {"y1", as_trace_int(y1)},
+                            {"x2", as_trace_int(x2)},
+                            {"y2", as_trace_int(y2)}},
+                           std::move(image)};
+      },
+      [&] { return display_.capture_block(x1, y1, x2, y2); });
 }
 
 void Machine::stamp_block(int x, int y, const BlockImage& image) {
-  ZEPRA_TRACE({"stamp_block", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, {}});
-  guarded([&] { display_.stamp_block(x, y, image); });
+  display_call(
+      [&] {
+        return TraceRecord{"stamp_block", {{"x", as_trace_int(x)}, {"y", as_trace_int(y)}}, {}};
+      },
+      [&] { display_.stamp_block(x, y, image); });
 }
 
 // ---- Keyboard, pause, tone, random, end ----
@@ -216,7 +262,7 @@ KeyString Machine::poll_key() {
   ++polls_;
   pace(PacePoint::KeyPoll);
   KeyString key = keyboard_.poll();
-  ZEPRA_TRACE({"poll_key", {}, key});
+  traced([&] { return TraceRecord{"poll_key", {}, key}; });
   return key;
 }
 
@@ -225,15 +271,17 @@ void Machine::rest_between_polls() {
 }
 
 void Machine::idle_pause(int count) {
-  ZEPRA_TRACE({"idle_pause", {{"count", as_trace_int(count)}}, {}});
+  traced([&] { return TraceRecord{"idle_pause", {{"count", as_trace_int(count)}}, {}}; });
   if (count <= 0) return;
   clock_.advance_ns(static_cast<EmulatedNs>(count) * kNsPerCount);
   pace(PacePoint::Pause);
 }
 
 void Machine::play_tone(int frequency_hz, double duration_ticks) {
-  ZEPRA_TRACE(
-      {"play_tone", {{"frequency", as_trace_int(frequency_hz)}, {"duration", duration_ticks}}, {}});
+  traced([&] {
+    return TraceRecord{
+        "play_tone", {{"frequency", as_trace_int(frequency_hz)}, {"duration", duration_ticks}}, {}};
+  });
   if (frequency_hz < kLowestFrequencyHz || frequency_hz > kHighestFrequencyHz ||
       !(duration_ticks >= 0.0) || duration_ticks >= kDurationLimitTicks) {
     fail(kIllegalFunctionCall);
@@ -268,18 +316,18 @@ void Machine::play_tone(int frequency_hz, double duration_ticks) {
 }
 
 void Machine::stop_tone() {
-  ZEPRA_TRACE({"stop_tone", {}, {}});
+  traced(named("stop_tone"));
   speaker_.stop(clock_.now_ns());
 }
 
 float Machine::random_unit() {
   const float value = random_.next();
-  ZEPRA_TRACE({"random_unit", {}, static_cast<double>(value)});
+  traced([&] { return TraceRecord{"random_unit", {}, static_cast<double>(value)}; });
   return value;
 }
 
 void Machine::end_program() {
-  ZEPRA_TRACE({"end_program", {}, {}});
+  traced(named("end_program"));
   display_.line_end();
   display_.hide_key_line();
   display_.switch_to_mode(display_.startup_mode());

@@ -81,11 +81,20 @@ class Machine {
   std::uint64_t moments() const { return moments_; }
 
  private:
-  template <typename Operation>
-  void guarded(Operation&& operation);
+  // Tells the observer of a call, if there is one. `describe` makes the
+  // record only then, so a run without a trace pays nothing for it.
+  template <typename Describe>
+  void traced(Describe&& describe);
+  // One display operation: traced, then run; an argument out of range ends
+  // the program with the service's message.
+  template <typename Describe, typename Operation>
+  void display_call(Describe&& describe, Operation&& operation);
+  // The same for an operation that returns a value: `describe` takes the
+  // result as traced, or nothing when the operation failed.
+  template <typename Describe, typename Query>
+  auto display_query(Describe&& describe, Query&& query);
   [[noreturn]] void fail(const char* message);
   [[noreturn]] void end_with(ProgramEnd end);
-  void trace(TraceRecord record);
   void pace(PacePoint point) {
     ++moments_;
     host_.keep_pace(*this, point);
