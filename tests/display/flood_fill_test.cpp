@@ -171,5 +171,47 @@ TEST(FloodFill, PathologicalPictureRunsOutOfMemoryAndChangesNothing) {
   EXPECT_TRUE(snapshot(display) == before);
 }
 
+// A comb of 128 teeth of colour 3 (x = 0, 2, ..., 254, rows 1 to 198):
+// every gap between two teeth becomes a span of its own with a run pending
+// on each side. Filled from row 0 the comb needs exactly 256 pending runs at
+// once, all the queue holds; from row 199 it needs 257.
+struct QueueCase {
+  const char* name;
+  int seed_y;
+  bool fills;
+};
+
+void PrintTo(const QueueCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FloodFillQueue : public testing::TestWithParam<QueueCase> {};
+
+TEST_P(FloodFillQueue, HoldsExactly256PendingRuns) {
+  Display display = graphics_display();
+  for (int x = 0; x <= 254; x += 2) display.draw_line(x, 1, x, 198, 3);
+  const DisplaySnapshot before = snapshot(display);
+  if (GetParam().fills) {
+    EXPECT_NO_THROW(display.flood_fill(1, GetParam().seed_y, 1, 3));
+    EXPECT_EQ(display.pixel(1, 100), 1);
+    EXPECT_EQ(display.pixel(255, 199), 1);
+    return;
+  }
+  try {
+    display.flood_fill(1, GetParam().seed_y, 1, 3);
+    FAIL() << "the fill finished";
+  } catch (const services::ServiceError& error) {
+    EXPECT_STREQ(error.what(), "Out of memory");
+  }
+  EXPECT_TRUE(snapshot(display) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Comb, FloodFillQueue,
+                         testing::Values(QueueCase{"NeedsAll256", 0, true},
+                                         QueueCase{"Needs257", 199, false}),
+                         [](const testing::TestParamInfo<QueueCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace display_test

@@ -16,11 +16,16 @@
 
 namespace {
 
-using hosts::common::kGraphicsPalette;
-using hosts::common::kTextPalette;
 using hosts::common::Rgb;
 using hosts::common::screen_png;
 using services::Display;
+
+// The sixteen text colours of the CGA on an RGB monitor, 6 the brown.
+const std::vector<Rgb> kCgaTextColours{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
 struct DecodedPng {
   int width = 0;
@@ -101,9 +106,10 @@ TEST(Screenshot, GraphicsScreenKeepsEveryColourNumberAsItsIndex) {
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 200);
   EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_EQ(png.palette, std::vector<Rgb>(kGraphicsPalette.begin(), kGraphicsPalette.end()));
-  EXPECT_EQ(png.palette[1], (Rgb{0x55, 0xFF, 0xFF}));  // cyan
-  EXPECT_EQ(png.palette[2], (Rgb{0xFF, 0x55, 0xFF}));  // magenta
+  // Black, cyan, magenta, white: the CGA's brighter graphics palette.
+  EXPECT_EQ(png.palette,
+            (std::vector<Rgb>{
+                {0x00, 0x00, 0x00}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0xFF}}));
   for (int y = 0; y < 3; ++y) {
     std::string row;
     for (int x = 0; kCorner[y][x] != '\0'; ++x) {
@@ -158,7 +164,7 @@ TEST(Screenshot, TextScreensDrawGlyphsInTheirCellColoursAtEightPixelsACell) {
     ASSERT_TRUE(decode(screen_png(display), png));
     EXPECT_EQ(png.width, c.image_width);
     EXPECT_EQ(png.height, 200);
-    EXPECT_EQ(png.palette, std::vector<Rgb>(kTextPalette.begin(), kTextPalette.end()));
+    EXPECT_EQ(png.palette, kCgaTextColours);
     EXPECT_EQ(cell_art(png, 3, c.columns - 1, 14, 0), glyph_art('Q')) << c.columns;
     EXPECT_EQ(cell_art(png, 3, c.columns, 1, 0), glyph_art('W')) << c.columns;
     EXPECT_EQ(cell_art(png, 1, 1, 7, 0), glyph_art(' ')) << c.columns;

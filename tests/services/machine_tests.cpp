@@ -94,10 +94,12 @@ TEST(PollKey, HostDeliversKeysAtThePollThatTakesThem) {
   EXPECT_EQ(machine.polls(), 2u);
 }
 
-// duration in ticks -> length of the tone in 1/32-tick units (0: no tone).
+// duration in ticks -> length of the tone in 1/32-tick units (0: no tone),
+// each unit 2,048 cycles of the 1,193,180 Hz timer clock, to the nearest ns.
 struct ToneLengthCase {
   double duration_ticks;
   long long expected_units;
+  EmulatedNs expected_ns;
 };
 
 class ToneLength : public ::testing::TestWithParam<ToneLengthCase> {};
@@ -116,15 +118,16 @@ TEST_P(ToneLength, RoundsToNearestThirtySecondHalvesUpAndCaps) {
   ASSERT_EQ(machine.speaker().timeline().size(), 1u);
   const ToneSpan& tone = machine.speaker().timeline().back();
   EXPECT_EQ(tone.start_ns, start);
-  EXPECT_EQ(tone.end_ns - tone.start_ns, tone_units_to_ns(c.expected_units));
+  EXPECT_EQ(tone.end_ns - tone.start_ns, c.expected_ns) << c.expected_units << " units";
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ToneLength,
-                         ::testing::Values(ToneLengthCase{0.0, 0}, ToneLengthCase{0.015, 0},
-                                           ToneLengthCase{1.0 / 64, 1}, ToneLengthCase{1.0, 32},
-                                           ToneLengthCase{255.0, 8160},
-                                           ToneLengthCase{2047.98, 65535},
-                                           ToneLengthCase{65535.9, 65535}));
+                         ::testing::Values(ToneLengthCase{0.0, 0, 0}, ToneLengthCase{0.015, 0, 0},
+                                           ToneLengthCase{1.0 / 64, 1, 1'716'422},
+                                           ToneLengthCase{1.0, 32, 54'925'493},
+                                           ToneLengthCase{255.0, 8160, 14'006'000'771},
+                                           ToneLengthCase{2047.98, 65535, 112'485'693'692},
+                                           ToneLengthCase{65535.9, 65535, 112'485'693'692}));
 
 TEST(PlayTone, ZeroLengthStopsASoundingTone) {
   NullHost host;
@@ -156,7 +159,8 @@ TEST(PlayTone, StoppedToneLetsTheNextStartAtOnce) {
   ASSERT_EQ(timeline.size(), 2u);
   EXPECT_EQ(timeline[0].end_ns, after_first) << "stop_tone cuts the tone where it is";
   EXPECT_EQ(timeline[1].start_ns, after_first) << "nothing was sounding, so no wait";
-  EXPECT_LT(timeline[0].end_ns - timeline[0].start_ns, tone_units_to_ns(8160));
+  // Cut after the 2.5 ms the first tone sounds before the game's next call.
+  EXPECT_EQ(timeline[0].end_ns - timeline[0].start_ns, 2'500'000);
 }
 
 TEST(PlayTone, WaitsForASoundingToneAndFollowsItWithoutAGap) {
@@ -279,7 +283,7 @@ TEST(IdlePause, AdvancesTheClockByCountsAndPacesOnce) {
   ScriptedHost host;
   Machine machine(host);
   machine.idle_pause(800);
-  EXPECT_EQ(machine.now_ns(), 800 * kNsPerCount);
+  EXPECT_EQ(machine.now_ns(), 800'000'000);  // 1 ms a count
   EXPECT_EQ(host.points, (std::vector<PacePoint>{PacePoint::Pause}));
 }
 
@@ -288,7 +292,7 @@ TEST(DrawCircle, CostsPerceptibleTimeAndLetsTheHostShowIt) {
   Machine machine(host);
   machine.set_graphics_screen();
   machine.draw_circle(100, 100, 5, 1);
-  EXPECT_EQ(machine.now_ns(), kDrawCircleCostNs);
+  EXPECT_EQ(machine.now_ns(), 20'000'000);  // 20 ms a ring
   EXPECT_EQ(host.points, (std::vector<PacePoint>{PacePoint::Drawing}));
 }
 

@@ -68,6 +68,10 @@ const KeyDownCase kKeyDownCases[] = {
     {"ShiftUpIsStillUp", SDLK_UP, SDL_SCANCODE_UP, KMOD_LSHIFT, {ext(72)}},
     {"CtrlLeft", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LCTRL, {ext(115)}},
     {"CtrlPageUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, KMOD_LCTRL, {ext(132)}},
+    {"CtrlRight", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_LCTRL, {ext(116)}},
+    {"CtrlHome", SDLK_HOME, SDL_SCANCODE_HOME, KMOD_LCTRL, {ext(119)}},
+    {"CtrlEnd", SDLK_END, SDL_SCANCODE_END, KMOD_RCTRL, {ext(117)}},
+    {"CtrlPageDown", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL, {ext(118)}},
     // The keypad with NumLock off gives the same extended keys, by place.
     {"Keypad8", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, {ext(72)}},
     {"Keypad2", SDLK_KP_2, SDL_SCANCODE_KP_2, KMOD_NONE, {ext(80)}},
@@ -80,6 +84,8 @@ const KeyDownCase kKeyDownCases[] = {
     {"Keypad0", SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NONE, {ext(82)}},
     {"KeypadPeriod", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_NONE, {ext(83)}},
     {"Keypad8NamedAsUpByTheLayout", SDLK_UP, SDL_SCANCODE_KP_8, KMOD_NONE, {ext(72)}},
+    {"CtrlKeypad7IsCtrlHome", SDLK_KP_7, SDL_SCANCODE_KP_7, KMOD_LCTRL, {ext(119)}},
+    {"CtrlKeypad4IsCtrlLeft", SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_LCTRL, {ext(115)}},
     {"Keypad5GivesNothing", SDLK_KP_5, SDL_SCANCODE_KP_5, KMOD_NONE, {}},
     // With NumLock on the digit comes as text, not from the key-down;
     // Shift turns NumLock round for the key, as on the PC.
