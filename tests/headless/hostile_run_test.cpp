@@ -141,6 +141,45 @@ INSTANTIATE_TEST_SUITE_P(
                 "--headless to write them)\n"}),
     [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
+// A disk that takes no more than 1024 bytes in any one file (a file size
+// limit stands in for a full disk: the writes fail alike).
+constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 2;";
+
+std::string long_match_script() {
+  std::string text = "idle\nkey N\nidle\nkey Enter\n";
+  for (int i = 0; i < 100; ++i) text += "wait 1\nkey W\nwait 1\nkey D\n";
+  return text;
+}
+
+TEST(FullDisk, AnOlderTraceIsLeftWholeAndTheFailureSaid) {
+  const TempFolder folder;
+  write_file(folder.file("run.txt"), long_match_script());
+  write_file(folder.file("t.jsonl"), "{\"op\":\"an older trace\"}\n");
+  const Outcome outcome = run_zepra(folder, "--headless run.txt --trace t.jsonl", "", kFullDisk);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "zepra: --trace: cannot write t.jsonl: File too large (an older file of that name is "
+            "left as it was)\n");
+  EXPECT_EQ(read_file(folder.file("t.jsonl")), "{\"op\":\"an older trace\"}\n");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"run.txt", "t.jsonl"}));
+}
+
+TEST(FullDisk, ARecordingFailureIsSaidAtOnceAndWhatWasWrittenReplays) {
+  const TempFolder folder;
+  write_file(folder.file("run.txt"), long_match_script());
+  const Outcome outcome = run_zepra(folder, "--headless run.txt --record r.txt", "", kFullDisk);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "zepra: cannot write recording r.txt: File too large; the run goes on, unrecorded "
+            "from here\n"
+            "zepra: cannot write recording r.txt: the recording is incomplete\n");
+  // What reached the disk is a recording cut short, and plays as one.
+  const std::string recording = read_file(folder.file("r.txt"));
+  EXPECT_EQ(recording.size(), 1024u);
+  const Outcome replay = run_zepra(folder, "--headless r.txt");
+  EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
 TEST(OutputFolderOption, ShotsAndDumpsGoThereAndTheTraceWhereItIsNamed) {
   const TempFolder folder;
   std::filesystem::create_directory(folder.file("pictures"));

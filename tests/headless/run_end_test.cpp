@@ -4,13 +4,17 @@
 #include "hosts/common/run_end.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/trace_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -74,22 +78,66 @@ TEST(EndRun, ARecordingThatCouldNotBeWrittenIsSaidAndGivesStatusTwo) {
   EXPECT_EQ(errors.str(), "zepra: cannot write recording match.txt: the recording is incomplete\n");
 }
 
-TEST(EndRun, ATraceThatCouldNotBeWrittenIsSaidAfterTheEndAndGivesStatusTwo) {
-  std::ofstream file("/dev/full", std::ios::binary);
-  ASSERT_TRUE(file.is_open());
-  hosts::common::TraceWriter trace(file);
-  trace.record({"clear_screen", {}, {}});
-  RunOutputs outputs;
-  outputs.trace = &trace;
-  outputs.trace_file = &file;
-  outputs.trace_path = "/dev/full";
+TEST(EndRun, ARecordingFailureIsReportedOnceAtTheFirstLostLine) {
+  std::ostringstream file;
+  ScriptRecorder recorder(file, "header");
+  int reports = 0;
+  recorder.report_failure_to([&] { ++reports; });
+  recorder.host_called({1, 1, true});
+  recorder.key_typed(services::Keystroke::character('N'));
+  EXPECT_EQ(reports, 0);
+  file.setstate(std::ios::badbit);  // the disk is full from here on
+  recorder.host_called({2, 2, true});
+  recorder.key_typed(services::Keystroke::character('D'));
+  EXPECT_EQ(reports, 1);
+  recorder.host_called({3, 3, true});
+  recorder.key_typed(services::Keystroke::character('W'));
+  recorder.run_stopped_by_host();
+  EXPECT_EQ(reports, 1);
+}
+
+// The file system refuses more than `bytes` in any one file while it lives,
+// as a full disk would (EFBIG rather than ENOSPC, to the same effect).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+TEST(EndRun, ATraceThatCouldNotBeWrittenLeavesTheOlderOneWholeAndGivesStatusTwo) {
+  const TempFolder folder;
+  const std::string path = folder.file("t.jsonl");
+  std::ofstream(path) << "{\"op\":\"an older trace\"}\n";
   std::ostringstream errors;
-  EXPECT_EQ(
-      end_run(ended(Reason::ServiceFailure, 1, "zepra: Illegal function call"), outputs, errors),
-      2);
-  EXPECT_EQ(errors.str(),
-            "zepra: Illegal function call\n"
-            "zepra: cannot write trace /dev/full: No space left on device\n");
+  int status = 0;
+  {
+    hosts::common::PendingFile file(path);
+    hosts::common::TraceWriter trace(file.stream());
+    const FileSizeLimit full(4096);
+    for (int i = 0; i < 1000; ++i) trace.record({"clear_screen", {}, {}});
+    RunOutputs outputs;
+    outputs.trace = &trace;
+    outputs.trace_file = &file;
+    outputs.trace_path = path;
+    status =
+        end_run(ended(Reason::ServiceFailure, 1, "zepra: Illegal function call"), outputs, errors);
+  }
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(errors.str(), "zepra: Illegal function call\nzepra: --trace: cannot write " + path +
+                              ": File too large (an older file of that name is left as it was)\n");
+  std::ifstream in(path);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(whole, "{\"op\":\"an older trace\"}\n");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"t.jsonl"});
 }
 
 }  // namespace

@@ -393,25 +393,26 @@ PendingFile::~PendingFile() {
   if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
+// The stream outlives commit() and abandon() (closed, it takes no more
+// bytes), so a trace writer still holding it may finish harmlessly.
 void PendingFile::abandon() {
-  if (!stream_) return;
+  if (done_) return;
+  done_ = true;
   stream_->close();
-  stream_.reset();
   ::unlinkat(folder_fd_, temporary_.c_str(), 0);
 }
 
 void PendingFile::commit() {
-  if (!stream_) fail(path_, "it was given up");
+  if (done_) fail(path_, "it was given up");
+  done_ = true;
   stream_->flush();
   int error_number = stream_->error();
   // The older file's permissions carry over to its replacement.
   if (error_number == 0 && old_mode_) {
-    // The descriptor is the stream's; the name is only ours, and fresh.
     if (::fchmodat(folder_fd_, temporary_.c_str(), *old_mode_, 0) != 0) error_number = errno;
   }
   const int close_error = stream_->close();
   if (error_number == 0) error_number = close_error;
-  stream_.reset();
   if (error_number == 0 &&
       ::renameat(folder_fd_, temporary_.c_str(), folder_fd_, name_.c_str()) != 0) {
     error_number = errno;
@@ -421,6 +422,44 @@ void PendingFile::commit() {
     fail(path_,
          error_number == EISDIR ? std::string("it is a folder") : std::strerror(error_number));
   }
+}
+
+// The live file.
+
+LiveFile::LiveFile(const std::string& path) {
+  if (path.empty()) throw OutputError("cannot write a file with an empty name");
+  const auto [folder, name] = split_folder(path);
+  OwnedFd folder_fd = open_named_folder(folder, path);
+  created_ = !replaceable(folder_fd.get(), name, path).has_value();
+  // O_NONBLOCK: a FIFO put there since the check must not hang the open.
+  OwnedFd fd(::openat(folder_fd.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (fd.get() < 0) fail(path, errno);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    fail(path, "it is not a regular file, and zepra replaces only regular files");
+  }
+  ::fcntl(fd.get(), F_SETFL, 0);
+  name_ = name;
+  folder_fd_ = folder_fd.release();
+  fd_ = fd.get();
+  stream_ = std::make_unique<FileStream>(fd.release());
+}
+
+LiveFile::~LiveFile() {
+  stream_->close();
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+}
+
+void LiveFile::start() {
+  if (!abandoned_ && ::ftruncate(fd_, 0) != 0) stream_->setstate(std::ios::badbit);
+}
+
+void LiveFile::abandon() {
+  if (abandoned_) return;
+  abandoned_ = true;
+  stream_->close();
+  if (created_) ::unlinkat(folder_fd_, name_.c_str(), 0);
 }
 
 }  // namespace hosts::common

@@ -139,6 +139,36 @@ class PendingFile {
   std::string temporary_;
   std::optional<mode_t> old_mode_;
   std::unique_ptr<FileStream> stream_;
+  bool done_ = false;  // committed or abandoned
+};
+
+// A file written line by line as a run goes (a recording): each line is on
+// disk at once, so a crash loses nothing already played. Checked and opened
+// before the run, but emptied only when the run starts, so a run refused
+// before it starts leaves an older file whole.
+class LiveFile {
+ public:
+  // Checks the target (absent or a regular file, not a link) and opens it
+  // without emptying it. Throws OutputError.
+  explicit LiveFile(const std::string& path);
+  ~LiveFile();
+  LiveFile(const LiveFile&) = delete;
+  LiveFile& operator=(const LiveFile&) = delete;
+
+  FileStream& stream() { return *stream_; }
+  // The run starts: the file starts afresh.
+  void start();
+  // The run never started: a file that this made goes again, an older one
+  // stays as it was.
+  void abandon();
+
+ private:
+  int folder_fd_ = -1;
+  std::string name_;
+  bool created_ = false;
+  int fd_ = -1;  // the stream's
+  std::unique_ptr<FileStream> stream_;
+  bool abandoned_ = false;
 };
 
 class OutputSink {

@@ -80,11 +80,12 @@ int end_run(const RunEnd& run, const RunOutputs& outputs, std::ostream& errors) 
     }
   }
   if (outputs.trace != nullptr) outputs.trace->finish();
-  if (outputs.trace_file != nullptr && outputs.trace_file->is_open()) {
-    outputs.trace_file->close();
-    if (outputs.trace_file->fail()) {
-      errors << program_message("cannot write trace " + outputs.trace_path + ": " +
-                                std::strerror(errno))
+  if (outputs.trace_file != nullptr) {
+    try {
+      outputs.trace_file->commit();
+    } catch (const OutputError& error) {
+      errors << program_message(std::string("--trace: ") + error.what() +
+                                " (an older file of that name is left as it was)")
              << '\n';
       status = services::kExitUsage;
     }

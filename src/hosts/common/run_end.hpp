@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/output_file.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/trace_writer.hpp"
 #include "services/service_error.hpp"
@@ -47,8 +48,10 @@ struct RunOutputs {
   std::uint64_t moments_at_end = 0;
 
   TraceWriter* trace = nullptr;
-  std::ofstream* trace_file = nullptr;  // closed after the trace is finished
-  std::string trace_path;               // for messages
+  // Put in place once the trace is finished; until then, and when it cannot
+  // be, an older trace stays whole.
+  PendingFile* trace_file = nullptr;
+  std::string trace_path;  // for messages
 };
 
 // Says how the run ended on `errors`, ends the recording, finishes the trace

@@ -101,6 +101,13 @@ void ScriptRecorder::game_ended(std::uint64_t moments_at_end) {
 void ScriptRecorder::write(const ScriptCommand& command) {
   out_ << format_command(command) << '\n';
   out_.flush();
+  check_written();
+}
+
+void ScriptRecorder::check_written() {
+  if (out_ || failure_reported_) return;
+  failure_reported_ = true;
+  if (report_failure_) report_failure_();
 }
 
 }  // namespace hosts::common

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -53,6 +54,9 @@ class ScriptRecorder final : public keys::KeyListener {
 
   // A line could not be written (the stream failed); later lines are lost.
   bool failed() const { return !out_; }
+  // Calls `report` once, as soon as a line fails to be written, so that the
+  // player hears of it while playing rather than when the match ends.
+  void report_failure_to(std::function<void()> report) { report_failure_ = std::move(report); }
 
  private:
   // Writes what makes the replay reach the first host call after the same
@@ -61,8 +65,11 @@ class ScriptRecorder final : public keys::KeyListener {
   // Writes what makes the replay reach the last call itself.
   void reach_last_call();
   void write(const ScriptCommand& command);
+  void check_written();
 
   std::ostream& out_;
+  std::function<void()> report_failure_;
+  bool failure_reported_ = false;
   // The last host call, and the first call after the same number of polls.
   std::optional<HostMoment> last_call_;
   HostMoment first_after_poll_;

@@ -44,43 +44,42 @@ int run_headless(const app::AppOptions& options) {
     return services::kExitUsage;
   }
 
-  std::ofstream trace_file;
-  if (options.trace_file) {
-    trace_file.open(*options.trace_file, std::ios::binary | std::ios::trunc);
-    if (!trace_file.is_open()) {
-      std::cerr << common::program_message("cannot write trace " + *options.trace_file + ": " +
-                                           std::strerror(errno))
-                << '\n';
-      return services::kExitUsage;
-    }
+  // The trace replaces an older one only once it is whole; a recording is
+  // written as it goes.
+  std::optional<common::PendingFile> trace_file;
+  std::optional<common::LiveFile> record_file;
+  try {
+    if (options.trace_file) trace_file.emplace(*options.trace_file);
+    if (options.record_file) record_file.emplace(*options.record_file);
+  } catch (const common::OutputError& error) {
+    std::cerr << common::program_message(error.what()) << '\n';
+    return services::kExitUsage;
   }
-
   // A recording of a headless run holds every key, whoever typed it, so it
   // replays with no other source present.
-  std::ofstream record_file;
   std::optional<common::ScriptRecorder> recorder;
-  if (options.record_file) {
-    record_file.open(*options.record_file, std::ios::binary | std::ios::trunc);
-    if (!record_file.is_open()) {
+  if (record_file) {
+    record_file->start();
+    recorder.emplace(record_file->stream(), common::recording_header(*options.record_file));
+    recorder->report_failure_to([&] {
       std::cerr << common::program_message("cannot write recording " + *options.record_file + ": " +
-                                           std::strerror(errno))
+                                           std::strerror(record_file->stream().error()) +
+                                           "; the run goes on, unrecorded from here")
                 << '\n';
-      return services::kExitUsage;
-    }
-    recorder.emplace(record_file, common::recording_header(*options.record_file));
+    });
   }
 
   common::FolderSink outputs(*out_folder);
   RunAdditions additions;
   if (recorder) additions.recorder = &*recorder;
   const HeadlessResult result = run_script(
-      script, outputs, options.trace_file ? &trace_file : nullptr, &game::run_game, additions);
+      script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
   // The run has ended the recording already (see run_script); this says
   // whether it was written, and closes the trace.
   common::RunOutputs closing;
   closing.recorder = recorder ? &*recorder : nullptr;
   closing.recording_path = options.record_file.value_or("");
-  closing.trace_file = options.trace_file ? &trace_file : nullptr;
+  closing.trace_file = trace_file ? &*trace_file : nullptr;
   closing.trace_path = options.trace_file.value_or("");
   int status = common::end_run(result, closing, std::cerr);
 

@@ -49,6 +49,10 @@ void WindowHost::record_to(common::ScriptRecorder& recorder, std::string_view fi
   mode_text_ = "recording to " + std::string(file_name);
 }
 
+void WindowHost::recording_failed(std::string_view why) {
+  mode_text_ = "NOT recording: " + std::string(why);
+}
+
 void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file_name) {
   player_ = &player;
   mode_text_ = "replay of " + std::string(file_name) + " (Esc ends it)";

@@ -73,6 +73,9 @@ class WindowHost : public services::Host {
   // A live run that tells `recorder` every call and every key handed over.
   // `file_name` is for the title. The recorder must outlive the host.
   void record_to(common::ScriptRecorder& recorder, std::string_view file_name);
+  // The recording could no longer be written (`why`): the title says so
+  // from now on, while the match goes on.
+  void recording_failed(std::string_view why);
   // A replay: keys from `player`, none from the window. `file_name` is for
   // the title. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view file_name);

@@ -16,8 +16,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/game.hpp"
+#include "hosts/common/file_clash.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/recording_header.hpp"
 #include "hosts/common/run_end.hpp"
@@ -88,48 +90,20 @@ std::string file_name_of(const std::string& path) {
   return name.empty() ? path : name;
 }
 
-// An output file (trace, recording) that is checked before the window opens
-// and started only once it has: a run that cannot open its window leaves no
-// empty file behind and does not wipe one that was already there.
-class PendingOutput {
- public:
-  // Opens `path` for appending, which refuses an unwritable path early and
-  // harms nothing; says why not on failure.
-  bool check(const std::string& path, const char* what) {
-    path_ = path;
-    created_ = !std::filesystem::exists(path);
-    file.open(path, std::ios::binary | std::ios::app);
-    if (file.is_open()) return true;
-    say(std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  // The window is open: the file starts afresh.
-  void start() {
-    if (!file.is_open()) return;
-    file.close();
-    file.open(path_, std::ios::binary | std::ios::trunc);
-  }
-  // The run never started: a file made by check() goes again.
-  void abandon() {
-    if (!file.is_open()) return;
-    file.close();
-    std::error_code ignored;
-    if (created_) std::filesystem::remove(path_, ignored);
-  }
-
-  std::ofstream file;
-
- private:
-  std::string path_;
-  bool created_ = false;
-};
-
 // What is checked before anything shows: the replay's script, and the
-// trace and recording files.
+// trace and recording files. Both files are made ready before the window
+// opens, so that an unwritable one is refused first; neither replaces an
+// older file unless the run starts (the trace not before it is whole).
 struct Preparation {
   std::optional<common::Script> replay_script;
-  PendingOutput trace_output;
-  PendingOutput record_output;
+  std::optional<common::PendingFile> trace_output;
+  std::optional<common::LiveFile> record_output;
+
+  // The run never started: an older file stays as it was.
+  void abandon() {
+    if (trace_output) trace_output->abandon();
+    if (record_output) record_output->abandon();
+  }
 };
 
 // Refuses, saying why, everything that can be refused before a window shows.
@@ -147,11 +121,22 @@ bool prepare(const app::AppOptions& options, Preparation& ready) {
       return false;
     }
   }
-  if (options.trace_file && !ready.trace_output.check(*options.trace_file, "trace")) {
+  std::vector<common::NamedFile> named;
+  if (options.replay_file) named.push_back({"--replay", *options.replay_file});
+  if (options.trace_file) named.push_back({"--trace", *options.trace_file});
+  if (options.record_file) named.push_back({"--record", *options.record_file});
+  if (const std::string clash = common::first_clash(common::identify_all(named)); !clash.empty()) {
+    say(clash);
     return false;
   }
-  if (options.record_file && !ready.record_output.check(*options.record_file, "recording")) {
-    ready.trace_output.abandon();
+  const char* option = "--trace";
+  try {
+    if (options.trace_file) ready.trace_output.emplace(*options.trace_file);
+    option = "--record";
+    if (options.record_file) ready.record_output.emplace(*options.record_file);
+  } catch (const common::OutputError& error) {
+    say(std::string(option) + ": " + error.what());
+    ready.abandon();
     return false;
   }
   return true;
@@ -212,8 +197,9 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   SDL_StartTextInput();
   WindowHost host(window, nullptr, stop_signals, options.pace_percent);
   if (!options.mute) host.open_sound_after_first_picture(sound_opener(options.pace_percent));
-  // The replay's shots and dumps go where the script names them.
-  common::FileSink outputs;
+  // A replay has no shot or dump (they are refused before the run), so
+  // nothing is ever written here.
+  common::MemorySink outputs;
   std::optional<common::ScriptPlayer> player;
   if (ready.replay_script) {
     player.emplace(*ready.replay_script, outputs);
@@ -221,11 +207,19 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   }
   std::optional<common::ScriptRecorder> recorder;
   if (options.record_file) {
-    recorder.emplace(ready.record_output.file, common::recording_header(*options.record_file));
+    common::FileStream& stream = ready.record_output->stream();
+    recorder.emplace(stream, common::recording_header(*options.record_file));
     host.record_to(*recorder, file_name_of(*options.record_file));
+    // Said at once, on standard error and in the title, while the match
+    // goes on: the player may want to stop and free the disk.
+    recorder->report_failure_to([&host, &stream, path = *options.record_file] {
+      const std::string why = std::strerror(stream.error());
+      say("cannot write recording " + path + ": " + why + "; the match goes on, unrecorded");
+      host.recording_failed(why);
+    });
   }
   std::optional<common::TraceWriter> trace;
-  if (options.trace_file) trace.emplace(ready.trace_output.file);
+  if (ready.trace_output) trace.emplace(ready.trace_output->stream());
 
   services::Machine machine(host, trace ? &*trace : nullptr);
   game::GameState state;
@@ -237,7 +231,7 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   closing.stopped_by_host = host.stopped_by_host();
   closing.moments_at_end = machine.moments();
   closing.trace = trace ? &*trace : nullptr;
-  closing.trace_file = trace ? &ready.trace_output.file : nullptr;
+  closing.trace_file = ready.trace_output ? &*ready.trace_output : nullptr;
   closing.trace_path = options.trace_file.value_or("");
   const int status = common::end_run(run, closing, std::cerr);
   // Everything is written before the last screen lingers.
@@ -259,12 +253,10 @@ int run_window(const app::AppOptions& options) {
   std::unique_ptr<GameWindow> window = video_started ? open_window(options, why_not) : nullptr;
   if (!window) {
     say(no_window_message(why_not));
-    ready.trace_output.abandon();
-    ready.record_output.abandon();
+    ready.abandon();
     return services::kExitFailure;
   }
-  ready.trace_output.start();
-  ready.record_output.start();
+  if (ready.record_output) ready.record_output->start();
   return play_in_window(options, *window, stop_signals, ready);
 }
 
