@@ -1,0 +1,194 @@
+// The calls into web/page.js. Each is a line or two: the page's side of
+// every call lives there, in Module.zepraPage.
+#include "hosts/web/browser_page.hpp"
+
+#include <emscripten.h>
+
+#include <string>
+
+namespace {
+
+// clang-format off
+EM_JS(double, zepra_page_now_ms, (), { return performance.now(); });
+EM_ASYNC_JS(void, zepra_page_sleep_ms, (double ms), { await Module.zepraPage.sleep(ms); });
+EM_JS(int, zepra_page_key_sizes, (int* key_bytes, int* code_bytes), {
+  const event = Module.zepraPage.keys[0];
+  if (!event) return -1;
+  HEAP32[key_bytes >> 2] = lengthBytesUTF8(event.key) + 1;
+  HEAP32[code_bytes >> 2] = lengthBytesUTF8(event.code) + 1;
+  return event.flags;
+});
+EM_JS(void, zepra_page_take_key, (char* key, int key_size, char* code, int code_size), {
+  const event = Module.zepraPage.keys.shift();
+  stringToUTF8(event.key, key, key_size);
+  stringToUTF8(event.code, code, code_size);
+});
+EM_JS(int, zepra_page_request_sizes, (int* name_bytes, int* text_bytes), {
+  const request = Module.zepraPage.requests[0];
+  if (!request) return -1;
+  HEAP32[name_bytes >> 2] = lengthBytesUTF8(request.name) + 1;
+  HEAP32[text_bytes >> 2] = lengthBytesUTF8(request.text) + 1;
+  return request.kind;
+});
+EM_JS(void, zepra_page_take_request, (char* name, int name_size, char* text, int text_size), {
+  const request = Module.zepraPage.requests.shift();
+  stringToUTF8(request.name, name, name_size);
+  stringToUTF8(request.text, text, text_size);
+});
+EM_JS(void, zepra_page_show, (const std::uint8_t* rgba, int width, int height), {
+  Module.zepraPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, zepra_page_set_note, (const char* text, const std::uint8_t* rgba, int width, int height), {
+  Module.zepraPage.setNote(UTF8ToString(text), HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, zepra_page_set_status, (const char* text), { Module.zepraPage.setStatus(UTF8ToString(text)); });
+EM_JS(double, zepra_page_sound_now_s, (), { return Module.zepraPage.soundNow(); });
+EM_JS(void, zepra_page_play_tone, (double sequence, double start_s, double end_s, double frequency_hz), {
+  Module.zepraPage.playTone(sequence, start_s, end_s, frequency_hz);
+});
+EM_JS(void, zepra_page_offer_file, (const char* name, const char* text, int length), {
+  Module.zepraPage.offerFile(UTF8ToString(name), UTF8ToString(text, length));
+});
+EM_JS(void, zepra_page_append_trace, (const char* text, int length), {
+  Module.zepraPage.appendTrace(UTF8ToString(text, length));
+});
+EM_JS(void, zepra_page_game_over, (const char* message), { Module.zepraPage.gameOver(UTF8ToString(message)); });
+EM_JS(int, zepra_page_pace_percent, (), { return Module.zepraPage.pacePercent(); });
+EM_JS(int, zepra_page_wants_trace, (), { return Module.zepraPage.wantsTrace() ? 1 : 0; });
+// clang-format on
+
+// The flags of a key event, as page.js packs them.
+enum KeyFlag : int {
+  kCtrl = 1,
+  kAlt = 2,
+  kShift = 4,
+  kMeta = 8,
+  kRepeat = 16,
+  kCapsKnown = 32,
+  kCapsOn = 64,
+  kNumKnown = 128,
+  kNumOn = 256,
+};
+
+std::string terminated(std::string_view text) {
+  return std::string(text);
+}
+
+}  // namespace
+
+namespace hosts::web {
+
+std::int64_t BrowserPage::now_ns() {
+  return static_cast<std::int64_t>(zepra_page_now_ms() * 1'000'000.0);
+}
+
+void BrowserPage::sleep(std::int64_t ns) {
+  zepra_page_sleep_ms(static_cast<double>(ns) / 1'000'000.0);
+}
+
+std::optional<PageKey> BrowserPage::next_key() {
+  int key_bytes = 0;
+  int code_bytes = 0;
+  const int flags = zepra_page_key_sizes(&key_bytes, &code_bytes);
+  if (flags < 0) return std::nullopt;
+  std::string key(static_cast<std::size_t>(key_bytes), '\0');
+  std::string code(static_cast<std::size_t>(code_bytes), '\0');
+  zepra_page_take_key(key.data(), key_bytes, code.data(), code_bytes);
+  key.resize(key.find('\0'));
+  code.resize(code.find('\0'));
+  PageKey event;
+  event.key = std::move(key);
+  event.code = std::move(code);
+  event.ctrl = (flags & kCtrl) != 0;
+  event.alt = (flags & kAlt) != 0;
+  event.shift = (flags & kShift) != 0;
+  event.meta = (flags & kMeta) != 0;
+  event.repeat = (flags & kRepeat) != 0;
+  if ((flags & kCapsKnown) != 0) event.caps_lock = (flags & kCapsOn) != 0;
+  if ((flags & kNumKnown) != 0) event.num_lock = (flags & kNumOn) != 0;
+  return event;
+}
+
+std::optional<PageRequest> BrowserPage::next_request() {
+  int name_bytes = 0;
+  int text_bytes = 0;
+  const int kind = zepra_page_request_sizes(&name_bytes, &text_bytes);
+  if (kind < 0) return std::nullopt;
+  std::string name(static_cast<std::size_t>(name_bytes), '\0');
+  std::string text(static_cast<std::size_t>(text_bytes), '\0');
+  zepra_page_take_request(name.data(), name_bytes, text.data(), text_bytes);
+  name.resize(name.find('\0'));
+  text.resize(text.find('\0'));
+  PageRequest request;
+  switch (kind) {
+    case 1:
+      request.kind = PageRequest::Kind::Replay;
+      break;
+    case 2:
+      request.kind = PageRequest::Kind::PlayAgain;
+      break;
+    default:
+      request.kind = PageRequest::Kind::SaveRecording;
+      break;
+  }
+  request.name = std::move(name);
+  request.text = std::move(text);
+  return request;
+}
+
+const std::uint8_t* BrowserPage::rgba_of(const common::RgbFrame& frame) {
+  rgba_.resize(frame.pixels.size() * 4);
+  std::size_t at = 0;
+  for (const std::uint32_t pixel : frame.pixels) {
+    rgba_[at++] = static_cast<std::uint8_t>(pixel >> 16);
+    rgba_[at++] = static_cast<std::uint8_t>(pixel >> 8);
+    rgba_[at++] = static_cast<std::uint8_t>(pixel);
+    rgba_[at++] = 0xFF;
+  }
+  return rgba_.data();
+}
+
+void BrowserPage::show(const common::RgbFrame& frame) {
+  zepra_page_show(rgba_of(frame), frame.width, frame.height);
+}
+
+void BrowserPage::set_note(std::string_view text, const common::RgbFrame& pixels) {
+  zepra_page_set_note(terminated(text).c_str(), rgba_of(pixels), pixels.width, pixels.height);
+}
+
+void BrowserPage::set_status(std::string_view text) {
+  zepra_page_set_status(terminated(text).c_str());
+}
+
+std::optional<double> BrowserPage::sound_now_s() {
+  const double now = zepra_page_sound_now_s();
+  if (now < 0) return std::nullopt;
+  return now;
+}
+
+void BrowserPage::play_tone(std::uint64_t sequence, double start_s, double end_s,
+                            double frequency_hz) {
+  zepra_page_play_tone(static_cast<double>(sequence), start_s, end_s, frequency_hz);
+}
+
+void BrowserPage::offer_file(std::string_view name, std::string_view text) {
+  zepra_page_offer_file(terminated(name).c_str(), text.data(), static_cast<int>(text.size()));
+}
+
+void BrowserPage::append_trace(std::string_view text) {
+  zepra_page_append_trace(text.data(), static_cast<int>(text.size()));
+}
+
+void BrowserPage::game_over(std::string_view message) {
+  zepra_page_game_over(terminated(message).c_str());
+}
+
+int BrowserPage::pace_percent() {
+  return zepra_page_pace_percent();
+}
+
+bool BrowserPage::wants_trace() {
+  return zepra_page_wants_trace() != 0;
+}
+
+}  // namespace hosts::web

@@ -1,0 +1,40 @@
+// The Page the web host runs in, for real: the browser's clock, sleep and
+// events through a few JavaScript calls into web/page.js (which keeps the
+// key events and requests until the host takes them, and owns the canvas,
+// the note, Web Audio and the downloads). Only in the WebAssembly build.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hosts/web/web_page.hpp"
+
+namespace hosts::web {
+
+class BrowserPage : public Page {
+ public:
+  std::int64_t now_ns() override;
+  void sleep(std::int64_t ns) override;
+  std::optional<PageKey> next_key() override;
+  std::optional<PageRequest> next_request() override;
+  void show(const common::RgbFrame& frame) override;
+  void set_note(std::string_view text, const common::RgbFrame& pixels) override;
+  void set_status(std::string_view text) override;
+  std::optional<double> sound_now_s() override;
+  void play_tone(std::uint64_t sequence, double start_s, double end_s,
+                 double frequency_hz) override;
+  void offer_file(std::string_view name, std::string_view text) override;
+  void append_trace(std::string_view text) override;
+  void game_over(std::string_view message) override;
+
+  // What the page's address asks for: ?pace=PERCENT and ?trace.
+  static int pace_percent();
+  static bool wants_trace();
+
+ private:
+  // Colours as the canvas takes them: red, green, blue, alpha bytes.
+  const std::uint8_t* rgba_of(const common::RgbFrame& frame);
+  std::vector<std::uint8_t> rgba_;
+};
+
+}  // namespace hosts::web

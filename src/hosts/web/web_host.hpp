@@ -1,0 +1,156 @@
+// The web host: keeps the emulated PC in step with the page's clock, shows
+// its picture when it changed (at most once a display frame, and for the
+// blink), types the page's keys into its keyboard, hands its speaker's
+// tones to the page's sound, and gives the browser its turn in every wait,
+// sleeping (not spinning) while the game waits for a key.
+//
+// It behaves as the window does: the same pace (RealTimePacer), the same
+// lock-key note, the same tone placement (ToneHandover). The page's keys go
+// into the type-ahead through keys::TypeAhead, where a live run's recorder
+// listens, so a match played in the page replays exactly anywhere; other
+// key sources are called at every pace point and rest, as in the window. In
+// a replay the keys come from a script player and the page's keys are
+// ignored but for Esc, which ends the replay.
+//
+// The page's requests arrive at any host call: saving the recording offers
+// it as it would stand if the run stopped there; a recording dropped on the
+// page ends the run so that the session can replay it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hosts/common/screen_render.hpp"
+#include "hosts/common/script.hpp"
+#include "hosts/common/script_player.hpp"
+#include "hosts/common/script_recorder.hpp"
+#include "hosts/sdl/real_time_pacer.hpp"
+#include "hosts/sdl/tone_handover.hpp"
+#include "hosts/sdl/window_notes.hpp"
+#include "hosts/web/web_page.hpp"
+#include "keys/key_source.hpp"
+#include "services/host.hpp"
+#include "services/machine.hpp"
+
+namespace hosts::web {
+
+using RealNs = sdl::RealNs;
+
+// A live run's recording: the recorder and the text it has written.
+class LiveRecording {
+ public:
+  LiveRecording(std::string file_name, std::string_view header);
+  common::ScriptRecorder& recorder() { return recorder_; }
+  const std::string& file_name() const { return file_name_; }
+  // The text so far.
+  std::string text() const { return out_.str(); }
+  // The text as it would stand if the host stopped the run at the last
+  // call: what a save in the middle of a match offers. The recording itself
+  // goes on unchanged.
+  std::string text_if_stopped_now();
+
+ private:
+  std::string file_name_;
+  std::ostringstream out_;
+  common::ScriptRecorder recorder_;
+};
+
+class WebHost : public services::Host {
+ public:
+  // Half periods of the blink, as the window's: text as the CGA blinks it,
+  // the cursor mark twice as fast.
+  static constexpr RealNs kTextBlinkHalfNs = 266'666'667;
+  static constexpr RealNs kCursorBlinkHalfNs = 133'333'333;
+  // One display frame: the picture is shown at most this often.
+  static constexpr RealNs kFrameNs = 16'666'667;
+  // Even with nothing to wake for, look round this often.
+  static constexpr RealNs kLongestSleepNs = 500'000'000;
+  // The browser gets its turn at least this often while the game computes
+  // without waiting (a pace debt being paid off).
+  static constexpr RealNs kLongestBusyNs = 100'000'000;
+  // In a replay, how long a prompt stays up before the script's answer
+  // (emulated, so the pace scales it), as in the window.
+  static constexpr services::EmulatedNs kPromptHoldNs = 1'000'000'000;
+  // How far ahead of the sound's clock a tone is placed: time for the page
+  // to pass it to the browser's audio thread.
+  static constexpr double kSoundLeadS = 0.03;
+
+  WebHost(Page& page, int pace_percent);
+
+  // Live: tell `recording` every call and key. It must outlive the host.
+  void record_to(LiveRecording& recording);
+  // A replay: keys from `player`, none from the page. `name` is for the
+  // status line. The player must outlive the host.
+  void replay_from(common::ScriptPlayer& player, std::string_view name);
+  // Another source of keys, called after the page's keys at every pace
+  // point and rest. It must outlive the host.
+  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
+
+  void keep_pace(services::Machine& machine, services::PacePoint point) override;
+  void wait_for_input(services::Machine& machine) override;
+  void program_ended(const services::Machine& machine) override;
+
+  // Whether the host ended the run (Esc in a replay, a recording dropped on
+  // the page, the script's `end`) rather than the game.
+  bool stopped_by_host() const { return stopped_by_host_; }
+  // A recording dropped on the page during the run, for the session to play.
+  std::optional<common::Script> take_replay() { return std::exchange(replay_, std::nullopt); }
+
+ private:
+  enum class Outcome { DeadlineReached, KeyArrived };
+
+  // Takes in the page's keys and requests and shows the picture until
+  // `deadline_ns`, or until a key arrives when `until_key`.
+  Outcome serve(services::Machine& machine, RealNs deadline_ns, bool until_key);
+  // One key press; true when it typed something (or pressed break).
+  bool handle_key(const PageKey& key, services::Machine& machine);
+  void handle_request(PageRequest request);
+  // Shows the picture if it changed and a frame has passed; returns when
+  // the picture next needs the host awake (a pending frame, a blink).
+  RealNs present_if_due(const services::Display& display, RealNs now_ns);
+  void watch_locks(const PageKey& key);
+  void hand_over_sound(const services::Machine& machine);
+  void rest_in_replay(services::Machine& machine);
+  void play_sources(services::Machine& machine, const common::HostMoment& now);
+  // The page's keys enter here, where the recorder listens.
+  keys::TypeAhead typing_into(services::Machine& machine);
+  [[noreturn]] void stop_run();
+  RealNs real_now_ns() { return page_.now_ns(); }
+
+  struct PictureKey {
+    std::uint64_t revision = 0;
+    bool text_lit = true;
+    bool cursor_lit = true;
+    bool operator==(const PictureKey&) const = default;
+  };
+
+  Page& page_;
+  sdl::RealTimePacer pacer_;
+  sdl::ToneHandover tones_;
+  bool stopped_by_host_ = false;
+  bool stop_asked_ = false;
+  RealNs last_turn_ns_ = 0;
+  // The picture.
+  common::RgbFrame frame_;
+  std::optional<PictureKey> shown_;
+  RealNs last_present_ns_ = 0;
+  std::optional<std::uint64_t> blink_revision_;
+  bool text_blinks_ = false;
+  bool cursor_blinks_ = false;
+  // The lock keys as the last key event told them.
+  std::optional<bool> caps_lock_;
+  std::optional<bool> num_lock_;
+  std::string note_text_;
+  // Live recording or replay.
+  LiveRecording* recording_ = nullptr;
+  common::ScriptPlayer* player_ = nullptr;
+  std::vector<keys::KeySource*> sources_;
+  std::optional<common::Script> replay_;
+};
+
+}  // namespace hosts::web

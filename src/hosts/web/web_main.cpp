@@ -1,0 +1,41 @@
+// The page's program: the web session over the browser page, for as long as
+// the page is open. What the address asks for (?pace=PERCENT, ?trace) is
+// read once at the start.
+#include <ctime>
+#include <string>
+
+#include "hosts/common/recording_header.hpp"
+#include "hosts/web/browser_page.hpp"
+#include "hosts/web/web_session.hpp"
+#include "program_identity.hpp"
+
+namespace {
+
+std::string local_stamp(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, format, &local);
+  return stamp;
+}
+
+}  // namespace
+
+int main() {
+  hosts::web::BrowserPage page;
+  hosts::web::SessionSettings settings;
+  settings.pace_percent = hosts::web::BrowserPage::pace_percent();
+  settings.trace = hosts::web::BrowserPage::wants_trace();
+  settings.recording_name = [] {
+    return std::string(app::kProgramName) + "-match-" + local_stamp("%Y%m%d-%H%M%S") + ".txt";
+  };
+  settings.recording_header = [](const std::string& name) {
+    return std::string(app::kProgramName) + " " + app::kVersion + " recording, " +
+           local_stamp("%Y-%m-%d %H:%M:%S") + ", played in a web browser\n" +
+           "replay it: " + app::kProgramName + " --replay " + name + "   (or --headless " + name +
+           ")";
+  };
+  hosts::web::WebSession(page, std::move(settings)).run();
+  return 0;
+}

@@ -1,0 +1,84 @@
+// What the web host needs of the browser page it runs in, as one small
+// interface: the page's clock, a sleep that gives the browser its turn, the
+// key events and requests that came in meanwhile, and the places the
+// picture, the note, the sound and the files go. The page itself
+// (browser_page.cpp with web/page.js) implements it; tests use a fake, so
+// the host's pace, keys, recording and replay are testable natively.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/common/screen_render.hpp"
+
+namespace hosts::web {
+
+// One key press as the page saw it, with the lock keys' state as the event
+// reported it (unknown where the browser does not say).
+struct PageKey {
+  std::string key;   // KeyboardEvent.key
+  std::string code;  // KeyboardEvent.code
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool meta = false;
+  bool repeat = false;
+  std::optional<bool> caps_lock;
+  std::optional<bool> num_lock;
+};
+
+// What the person asked of the page with its buttons or by dropping a file.
+struct PageRequest {
+  enum class Kind {
+    SaveRecording,  // the save button
+    Replay,         // a recording dropped or chosen: `text`, named `name`
+    PlayAgain,      // the button offered after the game ended
+  };
+  Kind kind = Kind::SaveRecording;
+  std::string name;
+  std::string text;
+};
+
+class Page {
+ public:
+  virtual ~Page() = default;
+
+  // The page's monotonic clock, nanoseconds.
+  virtual std::int64_t now_ns() = 0;
+  // Gives the browser its turn for about `ns`, or less when a key or a
+  // request arrives.
+  virtual void sleep(std::int64_t ns) = 0;
+  // The next key press that came in, oldest first.
+  virtual std::optional<PageKey> next_key() = 0;
+  // The next request, oldest first.
+  virtual std::optional<PageRequest> next_request() = 0;
+
+  // The picture (320x200 or 640x200 screen pixels).
+  virtual void show(const common::RgbFrame& frame) = 0;
+  // The note below the picture: its text and its pixels in the game's font;
+  // an empty text hides it.
+  virtual void set_note(std::string_view text, const common::RgbFrame& pixels) = 0;
+  // What is going on, for the page's status line ("recording", "replay of
+  // FILE (Esc ends it)", an error).
+  virtual void set_status(std::string_view text) = 0;
+
+  // The sound's clock in seconds, or nullopt while the page has no sound
+  // (before the first key or click, when the browser allows none).
+  virtual std::optional<double> sound_now_s() = 0;
+  // A tone of `frequency_hz` from `start_s` to `end_s` on the sound's clock;
+  // the same `sequence` again moves the end of a tone already given.
+  virtual void play_tone(std::uint64_t sequence, double start_s, double end_s,
+                         double frequency_hz) = 0;
+
+  // Offers `text` as a file to save under `name`.
+  virtual void offer_file(std::string_view name, std::string_view text) = 0;
+  // More of the call trace (only when the page was asked for one).
+  virtual void append_trace(std::string_view text) = 0;
+  // The game has ended: the page says `message` (empty after the farewell)
+  // and offers to start again.
+  virtual void game_over(std::string_view message) = 0;
+};
+
+}  // namespace hosts::web

@@ -1,0 +1,244 @@
+// The page in Debian's chromium against the native program: the canvas must
+// hold, pixel for pixel, what `zepra --headless` shoots at the same moment
+// (the title, the first arena, a crash, a steered round), the lock-key
+// note must follow the key events, and a match saved from the page must
+// replay natively with the page's own trace (and a native one in the page).
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const h = require("./harness.js");
+
+let server;
+let launched;
+let browser;
+
+test.before(async () => {
+  server = await h.serve();
+  launched = await h.launch();
+  browser = launched.context;
+});
+test.after(async () => {
+  if (launched) await launched.close();
+  if (server) await server.close();
+});
+
+// The native program's shot at the end of `script` (which must not end the
+// run before it), as RGBA.
+function nativeShot(script) {
+  const run = h.runNative(script + "shot page-moment.png\n");
+  assert.equal(run.status, 0, run.stderr);
+  return h.readPng(path.join(run.folder, "page-moment.png"));
+}
+
+// A recording saved from the page ends with `end` where it was saved: the
+// native shot of that moment is taken just before it.
+function nativeShotOfRecording(recording) {
+  const lines = recording.trimEnd().split("\n");
+  assert.equal(lines[lines.length - 1], "end", "a recording saved mid-match ends with end");
+  return nativeShot(lines.slice(0, -1).join("\n") + "\n");
+}
+
+function assertSamePicture(actual, expected, what) {
+  const { differing, first } = h.compare(actual, expected);
+  if (differing !== 0 && process.env.ZEPRA_KEEP_PICTURES) {
+    h.writePng(path.join(process.env.ZEPRA_KEEP_PICTURES, `${what}-page.png`), actual);
+    h.writePng(path.join(process.env.ZEPRA_KEEP_PICTURES, `${what}-native.png`), expected);
+  }
+  assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at ${first}`);
+}
+
+// A checksum of the canvas's rows `top` and on, cheap enough to poll.
+function canvasChecksum(page, top = 0) {
+  return page.evaluate((from) => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, from, canvas.width, canvas.height - from).data;
+    let sum = canvas.width;
+    let lit = false;
+    for (let at = 0; at < data.length; at += 4) {
+      const colour = data[at] * 65536 + data[at + 1] * 256 + data[at + 2];
+      sum = (Math.imul(sum, 31) + colour) | 0;
+      lit = lit || colour !== 0;
+    }
+    return `${lit ? "lit" : "dark"}:${sum}`;
+  }, top);
+}
+const kRow25 = 192;
+
+// Waits until the picture has not changed for `quietMs` (a prompt, or the
+// pause after a crash), at most `limitMs`.
+async function waitForStillPicture(page, quietMs = 400, limitMs = 20000) {
+  const started = Date.now();
+  let last = await canvasChecksum(page);
+  let since = Date.now();
+  while (Date.now() - started < limitMs) {
+    await page.waitForTimeout(20);
+    const now = await canvasChecksum(page);
+    if (now !== last) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since >= quietMs) {
+      return;
+    }
+  }
+  throw new Error("the picture never stood still");
+}
+
+// Waits until row 25 passes `test`, then for the picture to stand still.
+async function waitForRow25(page, test) {
+  const started = Date.now();
+  while (!test(await canvasChecksum(page, kRow25))) {
+    if (Date.now() - started > 30000) throw new Error("row 25 never showed what was awaited");
+    await page.waitForTimeout(20);
+  }
+  await waitForStillPicture(page, 300);
+}
+
+async function saveRecording(page) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+  const file = await download.path();
+  return { name: download.suggestedFilename(), text: fs.readFileSync(file, "utf8") };
+}
+
+// The canvas at the instant the save button is pressed, and the recording
+// it saves: the recording ends where the page stood at that instant.
+async function pictureAndRecording(page) {
+  const [download, picture] = await Promise.all([
+    page.waitForEvent("download"),
+    page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      document.getElementById("save").click();
+      let text = "";
+      for (let at = 0; at < data.length; at += 8192) {
+        text += String.fromCharCode.apply(null, data.subarray(at, at + 8192));
+      }
+      return { width: canvas.width, height: canvas.height, data: btoa(text) };
+    }),
+  ]);
+  const text = fs.readFileSync(await download.path(), "utf8");
+  return {
+    picture: { width: picture.width, height: picture.height, data: Buffer.from(picture.data, "base64") },
+    recording: text,
+  };
+}
+
+test("the canvas shows what the native program shoots: title, first arena, a crash, a steered round", async () => {
+  const { page, problems } = await h.openPage(browser, server);
+  await waitForStillPicture(page);
+  assertSamePicture(await h.canvasPixels(page), nativeShot("idle\n"), "the title");
+
+  await page.keyboard.press("Shift+N");
+  await waitForStillPicture(page);
+  assertSamePicture(await h.canvasPixels(page), nativeShot("idle\nkey N\nidle\n"), "the first arena");
+
+  // Nobody steers: both cycles meet and the crash sequence runs; its
+  // picture (the message on row 25, the rings gone) stays up through the
+  // pause after the rings.
+  const prompt = await canvasChecksum(page, kRow25);
+  await page.keyboard.press("Enter");
+  await waitForRow25(page, (row) => row.startsWith("lit") && row !== prompt);
+  const crash = await pictureAndRecording(page);
+  assertSamePicture(crash.picture, nativeShotOfRecording(crash.recording), "the first crash");
+
+  // The next round, steered by both players until one crashes.
+  await waitForRow25(page, (row) => row === prompt);
+  await page.keyboard.press("Enter");
+  for (const [key, delay] of [["Shift+W", 300], ["8", 200], ["Shift+D", 250], ["Shift+E", 150], ["Numpad4", 300], ["Shift+Z", 400], ["2", 300]]) {
+    await page.waitForTimeout(delay);
+    await page.keyboard.press(key);
+  }
+  await waitForRow25(page, (row) => row.startsWith("lit") && row !== prompt);
+  const steered = await pictureAndRecording(page);
+  assertSamePicture(steered.picture, nativeShotOfRecording(steered.recording), "the steered round's crash");
+  assert.match(steered.recording, /^key W$/m, "the steering keys are in the recording");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("the lock-key note follows CapsLock and NumLock as the key events tell them", async () => {
+  const { page } = await h.openPage(browser, server);
+  const note = () => page.evaluate(() => {
+    const element = document.getElementById("note");
+    return element.hidden ? "" : element.dataset.text;
+  });
+  assert.equal(await note(), "", "no note before any key event tells the locks");
+  const press = (caps, num) => page.evaluate(([capsLock, numLock]) => {
+    window.dispatchEvent(new KeyboardEvent("keydown", {
+      key: "x", code: "KeyX", modifierCapsLock: capsLock, modifierNumLock: numLock,
+    }));
+  }, [caps, num]);
+  for (const [caps, num, expected] of [
+    [false, false, "TURN CAPSLOCK AND NUMLOCK ON TO STEER"],
+    [false, true, "CAPSLOCK IS OFF: LETTERS DO NOT STEER"],
+    [true, false, "NUMLOCK IS OFF: THE KEYPAD CANNOT STEER"],
+    [true, true, ""],
+  ]) {
+    await press(caps, num);
+    await page.waitForFunction((text) => {
+      const element = document.getElementById("note");
+      return (element.hidden ? "" : element.dataset.text) === text;
+    }, expected, { timeout: 5000 });
+    assert.equal(await note(), expected);
+  }
+  // The note is drawn in the game's font, in bright yellow below the picture.
+  await press(false, true);
+  await page.waitForFunction(() => !document.getElementById("note").hidden);
+  const yellow = await page.evaluate(() => {
+    const canvas = document.getElementById("note");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let count = 0;
+    for (let at = 0; at < data.length; at += 4) {
+      if (data[at] === 0xff && data[at + 1] === 0xff && data[at + 2] === 0x55) count += 1;
+    }
+    return { count, width: canvas.width, height: canvas.height };
+  });
+  assert.equal(yellow.width, 8 * "CAPSLOCK IS OFF: LETTERS DO NOT STEER".length);
+  assert.equal(yellow.height, 8);
+  assert.ok(yellow.count > 100, `only ${yellow.count} yellow pixels`);
+  await page.close();
+});
+
+test("a match saved from the page replays natively with the page's own trace", async () => {
+  const { page, problems } = await h.openPage(browser, server, "?trace&pace=400");
+  await page.keyboard.press("Shift+N");
+  await waitForStillPicture(page, 200);
+  await page.keyboard.press("Enter");
+  for (const [key, delay] of [["Shift+W", 100], ["6", 80], ["Shift+D", 60], ["Shift+Q", 90], ["9", 70], ["Shift+R", 150], ["Enter", 300], ["Shift+A", 100], ["Shift+B", 200]]) {
+    await page.waitForTimeout(delay);
+    await page.keyboard.press(key);
+  }
+  await page.waitForSelector("#over:not([hidden])", { timeout: 20000 });
+  const saved = await saveRecording(page);
+  assert.match(saved.name, /^zepra-match-\d{8}-\d{6}\.txt$/);
+  assert.match(saved.text, /^# zepra \S+ recording, .*\n# replay it: zepra --replay /);
+  const pageTrace = await page.evaluate(() => Module.zepraPage.trace);
+  assert.match(pageTrace, /"op":"end_program"/);
+
+  const run = h.runNative(saved.text, ["--trace", "trace.json"]);
+  assert.equal(run.status, 0, run.stderr);
+  const nativeTrace = fs.readFileSync(path.join(run.folder, "trace.json"), "utf8");
+  assert.equal(nativeTrace, pageTrace, "the native replay's trace is the page's");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a native recording chosen in the page replays there with the native trace", async () => {
+  const script = "idle\nkey N\nidle\nkey Enter\nwait 6\nkey W\nwait 9\nkey 4\nwait 12\nkey D\nwait 30\nkey B\n";
+  const native = h.runNative(script, ["--trace", "trace.json"]);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeTrace = fs.readFileSync(path.join(native.folder, "trace.json"), "utf8");
+
+  const { page, problems } = await h.openPage(browser, server, "?trace&pace=1000");
+  await page.evaluate(() => { Module.zepraPage.trace = ""; });
+  await page.setInputFiles("#file", { name: "native.txt", mimeType: "text/plain", buffer: Buffer.from(script) });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of native.txt"));
+  await page.waitForSelector("#over:not([hidden])", { timeout: 30000 });
+  // The live run that the file cut short left its trace first.
+  const traces = await page.evaluate(() => Module.zepraPage.trace);
+  assert.ok(traces.endsWith(nativeTrace), "the page's replay made the native trace");
+  assert.deepEqual(problems, []);
+  await page.close();
+});

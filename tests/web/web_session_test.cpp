@@ -1,0 +1,330 @@
+// The browser host and session over a fake page whose clock moves only when
+// the host sleeps: what a person does at the page (keys at given moments,
+// the save button, a dropped recording) against what a native run of the
+// same keys does. A recording the page offers must replay headless with the
+// page's own trace; a dropped one must play as it does natively; at a
+// prompt the host must sleep in long stretches rather than spin.
+#include "hosts/web/web_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hosts/headless/headless_session.hpp"
+#include "hosts/web/web_page.hpp"
+
+namespace {
+
+using hosts::web::PageKey;
+using hosts::web::PageRequest;
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// Thrown by the fake page when the test's time is up: nothing in the game
+// or the host catches it, so it ends WebSession::run.
+struct TestTimeUp {};
+
+class FakePage : public hosts::web::Page {
+ public:
+  explicit FakePage(std::int64_t ends_at_ns) : ends_at_ns_(ends_at_ns) {}
+
+  // A key pressed at `at_ms` with CapsLock and NumLock on.
+  void press(std::int64_t at_ms, std::string key, std::string code = {}) {
+    PageKey event;
+    event.key = std::move(key);
+    event.code = std::move(code);
+    event.caps_lock = true;
+    event.num_lock = true;
+    press_event(at_ms, std::move(event));
+  }
+  void press_event(std::int64_t at_ms, PageKey event) {
+    keys_.push_back({at_ms * kMs, std::move(event)});
+  }
+  void ask(std::int64_t at_ms, PageRequest request) {
+    requests_.push_back({at_ms * kMs, std::move(request)});
+  }
+  void give_sound() { sound_ = true; }
+
+  std::int64_t now_ns() override { return now_ns_; }
+  void sleep(std::int64_t ns) override {
+    sleeps.push_back({now_ns_, ns});
+    std::int64_t until = now_ns_ + ns;
+    // A key or a request wakes the page early.
+    for (const auto& key : keys_) {
+      if (key.first > now_ns_ && key.first < until) until = key.first;
+    }
+    for (const auto& request : requests_) {
+      if (request.first > now_ns_ && request.first < until) until = request.first;
+    }
+    now_ns_ = std::max(until, now_ns_ + 1);
+    if (now_ns_ > ends_at_ns_) throw TestTimeUp{};
+  }
+  std::optional<PageKey> next_key() override { return take(keys_); }
+  std::optional<PageRequest> next_request() override { return take(requests_); }
+  void show(const hosts::common::RgbFrame& frame) override {
+    ++pictures;
+    last_picture = frame;
+  }
+  void set_note(std::string_view text, const hosts::common::RgbFrame&) override {
+    notes.emplace_back(text);
+  }
+  void set_status(std::string_view text) override { statuses.emplace_back(text); }
+  std::optional<double> sound_now_s() override {
+    if (!sound_) return std::nullopt;
+    return static_cast<double>(now_ns_) / 1e9;
+  }
+  void play_tone(std::uint64_t sequence, double start_s, double end_s,
+                 double frequency_hz) override {
+    tones.push_back({sequence, start_s, end_s, frequency_hz, static_cast<double>(now_ns_) / 1e9});
+  }
+  void offer_file(std::string_view name, std::string_view text) override {
+    files.emplace_back(std::string(name), std::string(text));
+  }
+  void append_trace(std::string_view text) override { traces.emplace_back(text); }
+  void game_over(std::string_view message) override { endings.emplace_back(message); }
+
+  struct Sleep {
+    std::int64_t at_ns;
+    std::int64_t length_ns;
+  };
+  struct Tone {
+    std::uint64_t sequence;
+    double start_s, end_s, frequency_hz, handed_at_s;
+  };
+  std::vector<Sleep> sleeps;
+  int pictures = 0;
+  hosts::common::RgbFrame last_picture;
+  std::vector<std::string> notes, statuses, traces, endings;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<Tone> tones;
+
+ private:
+  template <typename T>
+  std::optional<T> take(std::vector<std::pair<std::int64_t, T>>& queue) {
+    if (queue.empty() || queue.front().first > now_ns_) return std::nullopt;
+    T value = std::move(queue.front().second);
+    queue.erase(queue.begin());
+    return value;
+  }
+
+  std::int64_t now_ns_ = 0;
+  std::int64_t ends_at_ns_;
+  bool sound_ = false;
+  std::vector<std::pair<std::int64_t, PageKey>> keys_;
+  std::vector<std::pair<std::int64_t, PageRequest>> requests_;
+};
+
+hosts::web::SessionSettings traced() {
+  hosts::web::SessionSettings settings;
+  settings.trace = true;
+  settings.recording_name = [] { return std::string("match.txt"); };
+  settings.recording_header = [](const std::string& name) { return "made by a test: " + name; };
+  return settings;
+}
+
+void run_session(FakePage& page, int runs) {
+  try {
+    hosts::web::WebSession(page, traced()).run(runs);
+  } catch (const TestTimeUp&) {
+  }
+}
+
+PageRequest save() {
+  return {PageRequest::Kind::SaveRecording, {}, {}};
+}
+PageRequest replay(std::string name, std::string text) {
+  return {PageRequest::Kind::Replay, std::move(name), std::move(text)};
+}
+
+// A short live match: no instructions, the first round steered by both
+// players, "B" in the second round.
+void play_short_match(FakePage& page) {
+  page.press(400, "N");
+  page.press(900, "Enter");
+  page.press(1200, "W");
+  page.press(1330, "8");
+  page.press(1500, "D");
+  page.press(1510, "E");
+  page.press(1700, "4", "Numpad4");
+  page.press(2200, "A");
+  page.press(6500, "Enter");
+  page.press(6800, "B");
+}
+
+TEST(PageRecording, SavedAfterTheEndReplaysHeadlessWithThePagesTrace) {
+  FakePage page(12'000 * kMs);
+  play_short_match(page);
+  page.ask(9000, save());
+  page.ask(9500, {PageRequest::Kind::PlayAgain, {}, {}});
+  run_session(page, 2);
+
+  // The match's trace; the second match was still on when the time was up.
+  ASSERT_EQ(page.traces.size(), 1u);
+  ASSERT_EQ(page.files.size(), 1u);
+  EXPECT_EQ(page.files[0].first, "match.txt");
+  const std::string& recording = page.files[0].second;
+  EXPECT_EQ(recording.rfind("# made by a test: match.txt\n", 0), 0u) << recording;
+  const hosts::headless::ScriptRun native =
+      hosts::headless::run_script_text(recording, "match.txt");
+  EXPECT_EQ(native.exit_status, 0) << native.error_line;
+  EXPECT_EQ(native.trace, page.traces[0]);
+  // The keys really steered: the trace holds the polls that took them.
+  EXPECT_NE(page.traces[0].find(R"({"op":"poll_key","result":"W"})"), std::string::npos);
+  EXPECT_NE(page.traces[0].find(R"({"op":"poll_key","result":"B"})"), std::string::npos);
+}
+
+TEST(PageRecording, SavedInTheMiddleReplaysUpToThatMomentAndTheMatchGoesOn) {
+  FakePage page(60'000 * kMs);
+  play_short_match(page);
+  page.ask(1600, save());
+  run_session(page, 1);
+
+  ASSERT_EQ(page.files.size(), 1u);
+  const std::string& recording = page.files[0].second;
+  EXPECT_EQ(recording.substr(recording.size() - 4), "end\n") << recording;
+  const hosts::headless::ScriptRun native =
+      hosts::headless::run_script_text(recording, "match.txt");
+  EXPECT_EQ(native.exit_status, 0) << native.error_line;
+  ASSERT_EQ(page.traces.size(), 1u);
+  const std::string& live = page.traces[0];
+  ASSERT_LT(native.trace.size(), live.size());
+  // The trace's last line may be a run of empty polls that the live run
+  // went on adding to; every line before it is the live run's.
+  const std::string replayed =
+      native.trace.substr(0, native.trace.rfind('\n', native.trace.size() - 2) + 1);
+  EXPECT_EQ(live.substr(0, replayed.size()), replayed);
+  EXPECT_NE(replayed.find(R"({"op":"poll_key","result":"W"})"), std::string::npos);
+  EXPECT_EQ(replayed.find(R"({"op":"poll_key","result":"A"})"), std::string::npos);
+}
+
+TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {
+  const std::string script =
+      "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nshot here.png\nwait 7\nkey 6\nwait 60\n";
+  FakePage page(120'000 * kMs);
+  page.press(300, "N");
+  page.ask(500, replay("golden.txt", script));
+  run_session(page, 2);
+
+  ASSERT_EQ(page.traces.size(), 2u);  // the live run cut short, then the replay
+  const hosts::headless::ScriptRun native = hosts::headless::run_script_text(
+      "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nwait 7\nkey 6\nwait 60\n", "golden.txt");
+  EXPECT_EQ(page.traces[1], native.trace);
+  ASSERT_FALSE(page.statuses.empty());
+  EXPECT_NE(
+      std::find(page.statuses.begin(), page.statuses.end(), "replay of golden.txt (Esc ends it)"),
+      page.statuses.end());
+  ASSERT_EQ(page.endings.size(), 1u);
+  EXPECT_NE(page.endings[0].find("1 shot and dump lines were left out"), std::string::npos)
+      << page.endings[0];
+}
+
+TEST(PageReplay, EscEndsItAndABadRecordingIsRefusedWithItsLine) {
+  FakePage page(120'000 * kMs);
+  page.ask(200, replay("bad.txt", "idle\nkey Enterr\n"));
+  page.ask(300, replay("long.txt", "idle\nkey N\nidle\nkey Enter\nwait 1000\n"));
+  page.press(3000, "Escape", "Escape");
+  run_session(page, 2);
+
+  EXPECT_NE(std::find(page.statuses.begin(), page.statuses.end(),
+                      "zepra: cannot replay bad.txt:2: unknown key 'Enterr'"),
+            page.statuses.end());
+  ASSERT_EQ(page.traces.size(), 2u);
+  // Stopped well before its thousand steps (50 s) were played.
+  EXPECT_LT(page.now_ns(), 10'000 * kMs);
+  EXPECT_NE(page.traces[1].find(R"({"op":"poll_key","result":"\u000d"})"), std::string::npos);
+}
+
+TEST(PagePace, AtAPromptTheHostSleepsInLongStretches) {
+  FakePage page(10'000 * kMs);
+  run_session(page, 1);
+  ASSERT_FALSE(page.sleeps.empty());
+  // The title rests from its first moment: 10 s asleep in stretches of up
+  // to half a second, not a loop of short naps.
+  EXPECT_LE(page.sleeps.size(), 25u);
+  EXPECT_EQ(page.pictures, 1);
+}
+
+TEST(PagePace, PlayKeepsTheGamesPaceOfFiftyCountsAStep) {
+  FakePage page(60'000 * kMs);
+  page.press(100, "N");
+  page.press(200, "Enter");
+  run_session(page, 1);
+  // Find the first step after the start key: a poll then its pause, each
+  // step 50 ms of page time apart, and the picture kept up with them.
+  std::vector<std::int64_t> wakes;
+  for (const FakePage::Sleep& sleep : page.sleeps) {
+    if (sleep.at_ns > 200 * kMs && sleep.at_ns < 2'200 * kMs)
+      wakes.push_back(sleep.at_ns + sleep.length_ns);
+  }
+  ASSERT_GE(wakes.size(), 30u);
+  for (std::size_t i = 1; i < 30; ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 50 * kMs) << i;
+  EXPECT_GE(page.pictures, 30);
+}
+
+TEST(PageSound, TheCrashChirpIsHandedToThePageAheadOfItsClock) {
+  FakePage page(8'000 * kMs);
+  page.give_sound();
+  page.press(100, "N");
+  page.press(200, "Enter");
+  run_session(page, 1);
+  // The unsteered round ends in a crash after 40 steps: 151 rising tones,
+  // each handed over when it starts and again when stop_tone cuts it.
+  std::map<std::uint64_t, FakePage::Tone> last_word;
+  for (const FakePage::Tone& tone : page.tones) last_word[tone.sequence] = tone;
+  ASSERT_EQ(last_word.size(), 151u);
+  int index = 0;
+  double previous_end_s = 0;
+  for (const auto& [sequence, tone] : last_word) {
+    EXPECT_NEAR(tone.frequency_hz, 1193180.0 / (1193180 / (1800 + index)), 1e-9) << sequence;
+    EXPECT_GE(tone.start_s, tone.handed_at_s - 0.001) << sequence;
+    EXPECT_GT(tone.end_s, tone.start_s) << sequence;
+    EXPECT_GE(tone.start_s, previous_end_s) << sequence;
+    previous_end_s = tone.end_s;
+    ++index;
+  }
+}
+
+struct LockCase {
+  const char* name;
+  std::optional<bool> caps;
+  std::optional<bool> num;
+  std::vector<std::string> notes;  // what the page was told, in order
+};
+
+void PrintTo(const LockCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+class PageLockNote : public testing::TestWithParam<LockCase> {};
+
+TEST_P(PageLockNote, FollowsTheLockKeysAsTheKeyEventsTellThem) {
+  const LockCase& c = GetParam();
+  FakePage page(3'000 * kMs);
+  PageKey key;
+  key.key = "x";
+  key.caps_lock = c.caps;
+  key.num_lock = c.num;
+  page.press_event(500, key);
+  // Both on again: the note goes.
+  page.press(1000, "x");
+  run_session(page, 1);
+  EXPECT_EQ(page.notes, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, PageLockNote,
+    testing::Values(
+        LockCase{"BothOff", false, false, {"TURN CAPSLOCK AND NUMLOCK ON TO STEER", ""}},
+        LockCase{"CapsLockOff", false, true, {"CAPSLOCK IS OFF: LETTERS DO NOT STEER", ""}},
+        LockCase{"NumLockOff", true, false, {"NUMLOCK IS OFF: THE KEYPAD CANNOT STEER", ""}},
+        LockCase{"BothOnSaysNothing", true, true, {}},
+        LockCase{"NotToldWaitsForTheNextEvent", std::nullopt, std::nullopt, {}}),
+    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

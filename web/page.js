@@ -1,0 +1,255 @@
+// The page's side of the game: it keeps the key events and the buttons'
+// requests until the game takes them, draws the pictures the game hands it,
+// plays its tones through Web Audio and offers its recordings as downloads.
+// The game itself (zepra.js, zepra.wasm) decides everything else; it reaches
+// this file only through Module.zepraPage.
+"use strict";
+
+(function () {
+  const screen = document.getElementById("screen");
+  const screenContext = screen.getContext("2d");
+  const note = document.getElementById("note");
+  const noteContext = note.getContext("2d");
+  const stage = document.getElementById("stage");
+  const status = document.getElementById("status");
+  const over = document.getElementById("over");
+  const overText = document.getElementById("over-text");
+  const muteButton = document.getElementById("mute");
+  const fileInput = document.getElementById("file");
+  const address = new URLSearchParams(location.search);
+
+  // Request kinds, as the game reads them.
+  const SAVE = 0, REPLAY = 1, AGAIN = 2;
+
+  let wake = null;
+  let sound = null;      // { context, output } once a key or click allowed it
+  let muted = false;
+  const tones = new Map();
+
+  const page = {
+    keys: [],
+    requests: [],
+    trace: "",
+    // For the figures and the tests: when the first picture came, how many
+    // pictures have been drawn, and how long after each key the next one came.
+    stats: { firstPictureMs: null, pictures: 0, keyMs: null, keyToPictureMs: [] },
+    saved: [],
+
+    sleep(ms) {
+      return new Promise((resolve) => {
+        const timer = setTimeout(finish, Math.max(0, ms));
+        function finish() {
+          clearTimeout(timer);
+          if (wake === finish) wake = null;
+          resolve();
+        }
+        wake = finish;
+      });
+    },
+    show(rgba, width, height) {
+      if (screen.width !== width || screen.height !== height) {
+        screen.width = width;
+        screen.height = height;
+      }
+      screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      const now = performance.now();
+      if (page.stats.firstPictureMs === null) page.stats.firstPictureMs = now;
+      if (page.stats.keyMs !== null) {
+        page.stats.keyToPictureMs.push(now - page.stats.keyMs);
+        page.stats.keyMs = null;
+      }
+      page.stats.pictures += 1;
+    },
+    setNote(text, rgba, width, height) {
+      note.hidden = text === "";
+      note.dataset.text = text;
+      note.setAttribute("aria-label", text);
+      if (text === "") return;
+      note.width = width;
+      note.height = height;
+      noteContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      fit();
+    },
+    setStatus(text) { status.textContent = text; },
+    soundNow() { return sound && sound.context.state === "running" ? sound.context.currentTime : -1; },
+    playTone(sequence, start, end, frequency) {
+      if (!sound) return;
+      let tone = tones.get(sequence);
+      if (!tone) {
+        tone = sound.context.createOscillator();
+        tone.type = "square";
+        tone.frequency.value = frequency;
+        tone.connect(sound.output);
+        tone.onended = () => { tone.disconnect(); tones.delete(sequence); };
+        tone.start(start);
+        tones.set(sequence, tone);
+      }
+      tone.stop(Math.max(end, start));
+    },
+    offerFile(name, text) {
+      page.saved.push({ name, text });
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      page.setStatus("saved as " + name);
+    },
+    appendTrace(text) { page.trace += text; },
+    gameOver(message) {
+      overText.textContent = message || "Thanks for playing.";
+      over.hidden = false;
+      document.getElementById("again").focus();
+    },
+    pacePercent() {
+      const pace = Number(address.get("pace") || 100);
+      return Number.isInteger(pace) && pace >= 1 && pace <= 10000 ? pace : 100;
+    },
+    wantsTrace() { return address.has("trace"); },
+  };
+
+  function ask(kind, name = "", text = "") {
+    page.requests.push({ kind, name, text });
+    if (wake) wake();
+  }
+
+  // The picture at the monitor's 4:3, as large as the page allows, with
+  // black bars; the note at the same scale below it.
+  function fit() {
+    const width = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
+    const height = (width * 3) / 4;
+    screen.style.width = Math.floor(width) + "px";
+    screen.style.height = Math.floor(height) + "px";
+    const scale = Math.max(1, Math.floor(width / 320));
+    note.style.width = note.width * scale + "px";
+    note.style.height = note.height * scale + "px";
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  // Browsers start sound only after a key or a click.
+  function startSound() {
+    document.body.classList.add("started");
+    if (!sound) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      const context = new Context();
+      // The square wave at a moderate volume, its harshest edges softened.
+      const softening = context.createBiquadFilter();
+      softening.type = "lowpass";
+      softening.frequency.value = 6000;
+      const volume = context.createGain();
+      volume.gain.value = muted ? 0 : 0.15;
+      softening.connect(volume);
+      volume.connect(context.destination);
+      sound = { context, output: softening, volume };
+    }
+    if (sound.context.state === "suspended") sound.context.resume();
+  }
+
+  // The lock keys as the event tells them; flags as the game reads them.
+  function flagsOf(event) {
+    let flags = 0;
+    if (event.ctrlKey) flags |= 1;
+    if (event.altKey) flags |= 2;
+    if (event.shiftKey) flags |= 4;
+    if (event.metaKey) flags |= 8;
+    if (event.repeat) flags |= 16;
+    if (typeof event.getModifierState === "function") {
+      flags |= 32 | 128;
+      if (event.getModifierState("CapsLock")) flags |= 64;
+      if (event.getModifierState("NumLock")) flags |= 256;
+    }
+    return flags;
+  }
+
+  // Keys the browser keeps for itself: its own shortcuts (with Ctrl or the
+  // system key, bar the break key), fullscreen, the developer tools.
+  function browsersOwn(event) {
+    if (event.metaKey) return true;
+    if (event.key === "F11" || event.key === "F12") return true;
+    if (event.ctrlKey && !event.altKey) {
+      return !(event.key === "Pause" || event.key === "Cancel" || event.key === "ScrollLock" ||
+               event.code === "Pause" || event.code === "ScrollLock");
+    }
+    return false;
+  }
+
+  window.addEventListener("keydown", (event) => {
+    startSound();
+    if (!over.hidden) {
+      if (event.key === "Enter") {
+        event.preventDefault();
+        playAgain();
+      }
+      return;
+    }
+    if (event.altKey && event.key === "Enter") {
+      event.preventDefault();
+      toggleFullscreen();
+      return;
+    }
+    page.keys.push({ key: event.key, code: event.code, flags: flagsOf(event) });
+    page.stats.keyMs = performance.now();
+    if (!browsersOwn(event)) event.preventDefault();
+    if (wake) wake();
+  }, true);
+  window.addEventListener("pointerdown", startSound, true);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+  function playAgain() {
+    over.hidden = true;
+    ask(AGAIN);
+  }
+  function replayFile(file) {
+    if (!file) return;
+    file.text().then((text) => {
+      over.hidden = true;
+      ask(REPLAY, file.name, text);
+    });
+  }
+
+  // Buttons never keep the focus, or Space and Enter would press them again.
+  function button(id, action) {
+    const element = document.getElementById(id);
+    element.addEventListener("click", () => {
+      element.blur();
+      action();
+    });
+  }
+  button("fullscreen", toggleFullscreen);
+  button("mute", () => {
+    muted = !muted;
+    muteButton.setAttribute("aria-pressed", String(muted));
+    muteButton.textContent = muted ? "Unmute" : "Mute";
+    if (sound) sound.volume.gain.value = muted ? 0 : 0.15;
+  });
+  button("save", () => ask(SAVE));
+  button("open", () => fileInput.click());
+  button("again", playAgain);
+  fileInput.addEventListener("change", () => {
+    replayFile(fileInput.files[0]);
+    fileInput.value = "";
+  });
+
+  window.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    document.body.classList.add("dragging");
+  });
+  window.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+  window.addEventListener("drop", (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dragging");
+    replayFile(event.dataTransfer.files[0]);
+  });
+
+  window.Module = { zepraPage: page };
+})();
