@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "services/font8x8.hpp"
 
@@ -16,6 +17,11 @@ std::string describe(Rgb colour) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
   return text;
+}
+
+bool running_in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
 }
 
 std::string missing_x_tools() {

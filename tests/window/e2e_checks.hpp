@@ -36,11 +36,19 @@ std::string describe(Rgb colour);
 
 // Which of Xvfb, xdotool and import are missing ("" when none).
 std::string missing_x_tools();
+// Whether this is a CI run (CI=true), where every test must really run.
+bool running_in_ci();
 
+// Without the X tools a test skips, saying so; in CI it fails instead, so a
+// missing package cannot turn the window tests into silent passes.
 #define SKIP_WITHOUT_X_TOOLS()                                                             \
   do {                                                                                     \
     const std::string missing = window_e2e::missing_x_tools();                             \
     if (!missing.empty()) {                                                                \
+      if (window_e2e::running_in_ci()) {                                                   \
+        GTEST_FAIL() << "CI=true, yet missing: " << missing                                \
+                     << " (Debian packages xvfb, xdotool, imagemagick)";                   \
+      }                                                                                    \
       GTEST_SKIP() << "needs " << missing                                                  \
                    << " (Debian packages xvfb, xdotool, imagemagick) to play in a window"; \
     }                                                                                      \
