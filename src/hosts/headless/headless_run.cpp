@@ -19,6 +19,7 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/headless/run_files.hpp"
+#include "hosts/headless/stop_requests.hpp"
 #include "services/exit_status.hpp"
 
 namespace hosts::headless {
@@ -44,6 +45,9 @@ int run_headless(const app::AppOptions& options) {
     return services::kExitUsage;
   }
 
+  // From here on a stop signal ends the run cleanly rather than killing it
+  // half way, with the temporary files below left behind.
+  StopRequests stop_requests;
   // The trace replaces an older one only once it is whole; a recording is
   // written as it goes.
   std::optional<common::PendingFile> trace_file;
@@ -71,6 +75,7 @@ int run_headless(const app::AppOptions& options) {
 
   common::FolderSink outputs(*out_folder);
   RunAdditions additions;
+  additions.sources.push_back(&stop_requests);
   if (recorder) additions.recorder = &*recorder;
   const HeadlessResult result = run_script(
       script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
