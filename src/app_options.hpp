@@ -26,6 +26,11 @@ struct AppOptions {
   bool mute = false;
   int pace_percent = hosts::common::kNormalPacePercent;  // emulated time, in % of real time
 
+  // The computer player: which cycles it steers ("1", "2" or "both"; empty
+  // for none) and how well ("easy", "normal" or "hard").
+  std::string computer;
+  std::string level = "normal";
+
   // Replays.
   std::optional<std::string> record_file;
   std::optional<std::string> replay_file;

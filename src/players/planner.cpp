@@ -1,0 +1,209 @@
+// Iterative-deepening alpha-beta over joint moves on the step model.
+#include "players/planner.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace players {
+
+namespace {
+
+constexpr double kWin = 1e6;
+constexpr double kPerStep = 100;        // a later crash is a lesser loss
+constexpr double kCellValue = 4.5;      // steps of life a 3x3 cell gives at speed 1
+constexpr double kSpeedWhenAlone = 10;  // when walled apart, slower lasts longer
+constexpr double kHugWalls = 2;         // when alone, fill along walls
+constexpr int kMaxStepsPerPly = 8;
+// How many times the leaves of one depth the next is expected to cost.
+constexpr int kGrowth = 3;
+
+int turned_left(int direction) { return direction == game::kUp ? game::kLeft : direction - 1; }
+int turned_right(int direction) { return direction == game::kLeft ? game::kUp : direction + 1; }
+
+// Value, for the player at `me`, of a step in which these probes hit.
+double crash_value(const StepResult& result, int me, int elapsed) {
+  const bool mine = me == 0 ? result.player1_hit : result.player2_hit;
+  const bool theirs = me == 0 ? result.player2_hit : result.player1_hit;
+  if (mine && theirs) return -kWin / 2;
+  if (mine) return -kWin + kPerStep * elapsed;
+  return kWin - kPerStep * elapsed;
+}
+
+}  // namespace
+
+char key_for(Action action, const ModelCycle& cycle, int player) {
+  const CycleKeys& keys = keys_of(player);
+  switch (action) {
+    case Action::TurnLeft:
+      return keys.direction_key(turned_left(cycle.direction));
+    case Action::TurnRight:
+      return keys.direction_key(turned_right(cycle.direction));
+    case Action::Faster:
+      return cycle.speed < 3 ? keys.faster : 0;
+    case Action::Slower:
+      return cycle.speed > 1 ? keys.slower : 0;
+    case Action::None:
+      break;
+  }
+  return 0;
+}
+
+int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const {
+  int count = 0;
+  out[count++] = Action::None;
+  out[count++] = Action::TurnLeft;
+  out[count++] = Action::TurnRight;
+  if (speed_keys && cycle.speed < 3) out[count++] = Action::Faster;
+  if (speed_keys && cycle.speed > 1) out[count++] = Action::Slower;
+  return count;
+}
+
+bool Planner::play_ply(Position& position, Action mine, Action theirs, int elapsed,
+                       StepUndo* undo, int& steps_played, double& value) {
+  const int them = 1 - me_;
+  const char my_key = key_for(mine, position.cycles[static_cast<std::size_t>(me_)], me_ + 1);
+  const char their_key =
+      key_for(theirs, position.cycles[static_cast<std::size_t>(them)], them + 1);
+  // One key a step: this player's goes first, the opponent's on the next step.
+  std::array<char, 2> keys{my_key, their_key};
+  if (my_key == 0) keys = {their_key, 0};
+  steps_played = 0;
+  for (int step = 0; step < settings_.steps_per_ply; ++step) {
+    const char key = step < 2 ? keys[static_cast<std::size_t>(step)] : 0;
+    const StepResult result = position.step(key, &undo[step]);
+    ++steps_played;
+    if (result.crashed()) {
+      value = crash_value(result, me_, elapsed + step + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+double Planner::evaluate(const Position& position) {
+  ++leaves_;
+  ++leaves_total_;
+  const ModelCycle& mine = position.cycles[static_cast<std::size_t>(me_)];
+  const ModelCycle& theirs = position.cycles[static_cast<std::size_t>(1 - me_)];
+  if (!settings_.territory) return kCellValue * meter_.reach_of(position.board, mine);
+  const Territory territory = meter_.measure(position.board, position.cycles);
+  const int m = me_;
+  const int t = 1 - me_;
+  if (!territory.separated) {
+    return kCellValue * (territory.owned[m] - territory.owned[t]);
+  }
+  return kCellValue * (territory.reach[m] - territory.reach[t]) -
+         kSpeedWhenAlone * (mine.speed - 1) + kSpeedWhenAlone * (theirs.speed - 1) -
+         kHugWalls * open_neighbours(position.board, mine);
+}
+
+double Planner::search_ply(Position& position, int depth, double alpha, double beta,
+                           int elapsed) {
+  const int them = 1 - me_;
+  Action my_actions[5];
+  Action their_actions[5];
+  const int my_count =
+      actions_for(position.cycles[static_cast<std::size_t>(me_)], true, my_actions);
+  int their_count = 1;
+  their_actions[0] = Action::None;
+  if (opponent_matters_) {
+    their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
+                              settings_.opponent_speed_keys, their_actions);
+  }
+  double best = -2 * kWin;
+  for (int i = 0; i < my_count; ++i) {
+    double worst = 2 * kWin;
+    for (int j = 0; j < their_count; ++j) {
+      if (out_of_budget_) return best > -2 * kWin ? best : 0;
+      StepUndo undo[kMaxStepsPerPly];
+      int steps = 0;
+      double value = 0;
+      if (!play_ply(position, my_actions[i], their_actions[j], elapsed, undo, steps, value)) {
+        if (depth <= 1) {
+          value = evaluate(position);
+          if (leaves_ > settings_.leaf_budget) out_of_budget_ = true;
+        } else {
+          value = search_ply(position, depth - 1, std::max(alpha, best), std::min(beta, worst),
+                             elapsed + steps);
+        }
+      }
+      for (int s = steps - 1; s >= 0; --s) position.undo(undo[s]);
+      worst = std::min(worst, value);
+      // The opponent already has an answer at least this bad for us.
+      if (worst <= std::max(alpha, best)) break;
+    }
+    best = std::max(best, worst);
+    if (best >= beta) break;
+  }
+  return best;
+}
+
+Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
+  Action actions[5];
+  const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true, actions);
+  // The previous depth's choice first, so the cuts come early.
+  std::stable_partition(actions, actions + count, [&](Action a) { return a == first_try; });
+  Line best{-3 * kWin, Action::None};
+  const int them = 1 - me_;
+  Action their_actions[5];
+  int their_count = 1;
+  their_actions[0] = Action::None;
+  if (opponent_matters_) {
+    their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
+                              settings_.opponent_speed_keys, their_actions);
+  }
+  for (int i = 0; i < count; ++i) {
+    double worst = 2 * kWin;
+    for (int j = 0; j < their_count && !out_of_budget_; ++j) {
+      StepUndo undo[kMaxStepsPerPly];
+      int steps = 0;
+      double value = 0;
+      if (!play_ply(position, actions[i], their_actions[j], 0, undo, steps, value)) {
+        if (depth <= 1) {
+          value = evaluate(position);
+          if (leaves_ > settings_.leaf_budget) out_of_budget_ = true;
+        } else {
+          value = search_ply(position, depth - 1, best.value, worst, steps);
+        }
+      }
+      for (int s = steps - 1; s >= 0; --s) position.undo(undo[s]);
+      worst = std::min(worst, value);
+      if (worst <= best.value) break;
+    }
+    if (out_of_budget_) break;
+    if (worst > best.value) best = {worst, actions[i]};
+  }
+  return best;
+}
+
+char Planner::choose(Position& position, int player, const PlanSettings& settings) {
+  settings_ = settings;
+  settings_.steps_per_ply = std::clamp(settings_.steps_per_ply, 1, kMaxStepsPerPly);
+  me_ = player - 1;
+  // Once the two are walled apart nothing the opponent does reaches us: the
+  // search is then ours alone, and goes deeper for the same work.
+  opponent_matters_ = settings.opponent_replies &&
+                      !meter_.measure(position.board, position.cycles).separated;
+  Action chosen = Action::None;
+  leaves_ = 0;
+  int last_depth_leaves = 0;
+  for (int depth = 1; depth <= std::max(1, settings.plies); ++depth) {
+    // The first depth always finishes, whatever the budget. A deeper one is
+    // begun only when it looks affordable (it costs some times the leaves of
+    // the one before), and dropped if it runs out anyway: the last finished
+    // depth decides.
+    if (depth > 1 && leaves_ + kGrowth * last_depth_leaves > settings.leaf_budget) break;
+    out_of_budget_ = false;
+    settings_.leaf_budget = depth == 1 ? 1 << 30 : settings.leaf_budget;
+    const int leaves_before = leaves_;
+    const Line line = search_root(position, depth, chosen);
+    if (out_of_budget_) break;
+    last_depth_leaves = leaves_ - leaves_before;
+    chosen = line.action;
+    // A forced loss or win is as clear as it gets.
+    if (line.value <= -kWin / 2 || line.value >= kWin / 2) break;
+  }
+  return key_for(chosen, position.cycles[static_cast<std::size_t>(me_)], player);
+}
+
+}  // namespace players

@@ -1,0 +1,72 @@
+// The computer's look-ahead: a search over both players' keys on the step
+// model, scored at its horizon by territory (the cells each cycle reaches
+// before the other) or, once the two are walled apart, by the room each
+// has left to fill.
+//
+// A ply is one joint move lasting a few steps: this player picks a key (or
+// none), then the opponent answers knowing it, the cautious assumption.
+// The game takes one key a step for both players, so two keys of one ply go
+// in on its first two steps, this player's first (it types only into an
+// empty type-ahead, so its key is the next one read). Alpha-beta cuts the
+// opponent's answers short once one of them refutes a move.
+//
+// The work is a fixed number of evaluated leaves: iterative deepening goes
+// one joint move deeper at a time, and a depth that would take the leaves
+// of the whole decision past the budget is dropped, so a decision never
+// depends on how fast the machine is. Deterministic: no clock, no chance.
+#pragma once
+
+#include <cstdint>
+
+#include "players/step_model.hpp"
+#include "players/territory.hpp"
+
+namespace players {
+
+// What a player can do with one key, relative to its cycle.
+enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower };
+
+// The key string (one character) that does `action` for `player` (1 or 2)
+// whose cycle is `cycle`; 0 for None or a speed key that would change nothing.
+char key_for(Action action, const ModelCycle& cycle, int player);
+
+struct PlanSettings {
+  int plies = 1;               // deepest look-ahead, in joint moves
+  int steps_per_ply = 3;       // steps one joint move lasts
+  int leaf_budget = 100;       // leaves evaluated per decision at most
+  bool opponent_replies = true;     // search the opponent's turns (else it keeps on)
+  bool opponent_speed_keys = true;  // ... and its speed keys
+  bool territory = true;       // score by who reaches first; else by own room only
+};
+
+class Planner {
+ public:
+  // The key `player` (1 or 2) should type before this step's poll, or 0.
+  // `position` is walked and restored: it is the same when this returns.
+  char choose(Position& position, int player, const PlanSettings& settings);
+  // Leaves evaluated since construction (for benchmarks).
+  std::uint64_t leaves_evaluated() const { return leaves_total_; }
+
+ private:
+  struct Line {
+    double value = 0;
+    Action action = Action::None;
+  };
+  Line search_root(Position& position, int depth, Action first_try);
+  double search_ply(Position& position, int depth, double alpha, double beta, int elapsed);
+  // Plays one joint move; returns true when a step crashed (value set).
+  bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
+                int& steps_played, double& value);
+  double evaluate(const Position& position);
+  int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
+
+  TerritoryMeter meter_;
+  PlanSettings settings_;
+  int me_ = 0;   // index 0 or 1 of the deciding player
+  bool opponent_matters_ = true;
+  int leaves_ = 0;
+  bool out_of_budget_ = false;
+  std::uint64_t leaves_total_ = 0;
+};
+
+}  // namespace players
