@@ -113,7 +113,8 @@ class TournamentHost : public services::Host {
     const bool a_won = (winner == 1) == a_is_player1_;
     ++tally_.wins[a_won ? 0 : 1];
     if (std::getenv("ZEPRA_TOURNAMENT_LOG") != nullptr) {
-      std::fprintf(stderr, "round %d: A as player %d, player %d crashed at (%d,%d) after %lld steps\n",
+      std::fprintf(stderr,
+                   "round %d: A as player %d, player %d crashed at (%d,%d) after %lld steps\n",
                    round_, a_is_player1_ ? 1 : 2, state_.crasher,
                    state_.crasher == 1 ? state_.player1.x : state_.player2.x,
                    state_.crasher == 1 ? state_.player1.y : state_.player2.y, steps);
@@ -205,8 +206,8 @@ int main(int argc, char** argv) {
   for (const Tally& tally : tallies) total.add(tally);
 
   const double n = total.rounds > 0 ? static_cast<double>(total.rounds) : 1.0;
-  std::printf("%s vs %s: %lld rounds, sides swapped after %d\n", names[0].c_str(),
-              names[1].c_str(), total.rounds, half[0]);
+  std::printf("%s vs %s: %lld rounds, sides swapped after %d\n", names[0].c_str(), names[1].c_str(),
+              total.rounds, half[0]);
   std::printf("  %-10s won %5lld  (%5.1f%%)\n", names[0].c_str(), total.wins[0],
               100.0 * static_cast<double>(total.wins[0]) / n);
   std::printf("  %-10s won %5lld  (%5.1f%%)\n", names[1].c_str(), total.wins[1],

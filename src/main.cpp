@@ -28,7 +28,10 @@ const char* const kKeysHelp =
     "  Ctrl+Break (or Ctrl+ScrollLock)  the break key\n"
     "Window: Alt+Enter or F11 fullscreen, F12 screenshot (into the pictures folder),\n"
     "        close to quit; Esc ends a replay. A note shows while CapsLock or\n"
-    "        NumLock is off.\n";
+    "        NumLock is off.\n"
+    "Against the computer: --computer 2 (you steer player 1 with W A D Z Q E) or\n"
+    "  --computer 1 (you steer player 2); you start each round and answer the\n"
+    "  questions. --computer both plays a demonstration; Esc (or B) ends it.\n";
 
 // A plain decimal number from `least` to `most`: CLI11 alone would also
 // take "0x4" (as 4), and says "not in range" of a word that is no number.
@@ -93,6 +96,15 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--record", options.record_file,
                  "Record the match to FILE as a key script (in the window or headless)")
       ->type_name("FILE");
+  cli.add_option("--computer", options.computer,
+                 "The computer steers player 1's cycle, player 2's, or both (a demonstration "
+                 "that runs until Esc, or B in play)")
+      ->check(CLI::IsMember({"1", "2", "both"}))
+      ->type_name("1|2|both");
+  cli.add_option("--level", options.level,
+                 "How well the computer plays: easy, normal (the default) or hard")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+      ->type_name("LEVEL");
   cli.add_option("--replay", options.replay_file,
                  "Play a recorded (or hand-written) key script FILE back in the window")
       ->type_name("FILE");
@@ -122,6 +134,16 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (options.computer.empty() && options.level != "normal") {
+    std::cerr << app::kProgramName << ": --level needs --computer 1, 2 or both\n";
+    return kUsageError;
+  }
+  if (!options.computer.empty() && options.replay_file) {
+    std::cerr << app::kProgramName
+              << ": --computer does not go with --replay: a recording holds the computer's keys "
+                 "already\n";
+    return kUsageError;
+  }
   if (options.headless_script) {
     if (options.replay_file) {
       std::cerr << app::kProgramName

@@ -49,9 +49,9 @@ PlanSettings plan_settings(Level level) {
       settings.opponent_speed_keys = false;
       break;
     case Level::Hard:
-      settings.plies = 4;
-      settings.steps_per_ply = 3;
-      settings.leaf_budget = 90;
+      settings.plies = 5;
+      settings.steps_per_ply = 2;
+      settings.leaf_budget = 200;
       settings.opponent_replies = true;
       settings.opponent_speed_keys = true;
       break;
@@ -144,7 +144,9 @@ std::unique_ptr<Pilot> make_computer(Level level, std::uint32_t seed) {
   return std::make_unique<Computer>(level, seed);
 }
 
-std::unique_ptr<Pilot> make_baseline_bot() { return std::make_unique<BaselineBot>(); }
+std::unique_ptr<Pilot> make_baseline_bot() {
+  return std::make_unique<BaselineBot>();
+}
 
 std::unique_ptr<Pilot> make_pilot(std::string_view name, std::uint32_t seed) {
   if (name == "baseline") return make_baseline_bot();

@@ -9,16 +9,23 @@ namespace players {
 namespace {
 
 constexpr double kWin = 1e6;
-constexpr double kPerStep = 100;        // a later crash is a lesser loss
-constexpr double kCellValue = 4.5;      // steps of life a 3x3 cell gives at speed 1
-constexpr double kSpeedWhenAlone = 10;  // when walled apart, slower lasts longer
-constexpr double kHugWalls = 2;         // when alone, fill along walls
+constexpr double kPerStep = 100;       // a later crash is a lesser loss
+constexpr double kCellValue = 4.5;     // steps of life a 3x3 cell gives at speed 1
+constexpr double kSpeedWhenAlone = 3;  // when walled apart, slower lasts longer
+constexpr double kHugWalls = 2;        // when alone, fill along walls
 constexpr int kMaxStepsPerPly = 8;
+// The share of a line's value that its position after the next joint move
+// has; the rest comes from further down the line.
+constexpr double kNow = 0.2;
 // How many times the leaves of one depth the next is expected to cost.
 constexpr int kGrowth = 3;
 
-int turned_left(int direction) { return direction == game::kUp ? game::kLeft : direction - 1; }
-int turned_right(int direction) { return direction == game::kLeft ? game::kUp : direction + 1; }
+int turned_left(int direction) {
+  return direction == game::kUp ? game::kLeft : direction - 1;
+}
+int turned_right(int direction) {
+  return direction == game::kLeft ? game::kUp : direction + 1;
+}
 
 // Value, for the player at `me`, of a step in which these probes hit.
 double crash_value(const StepResult& result, int me, int elapsed) {
@@ -58,12 +65,11 @@ int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) 
   return count;
 }
 
-bool Planner::play_ply(Position& position, Action mine, Action theirs, int elapsed,
-                       StepUndo* undo, int& steps_played, double& value) {
+bool Planner::play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
+                       int& steps_played, double& value) {
   const int them = 1 - me_;
   const char my_key = key_for(mine, position.cycles[static_cast<std::size_t>(me_)], me_ + 1);
-  const char their_key =
-      key_for(theirs, position.cycles[static_cast<std::size_t>(them)], them + 1);
+  const char their_key = key_for(theirs, position.cycles[static_cast<std::size_t>(them)], them + 1);
   // One key a step: this player's goes first, the opponent's on the next step.
   std::array<char, 2> keys{my_key, their_key};
   if (my_key == 0) keys = {their_key, 0};
@@ -97,8 +103,7 @@ double Planner::evaluate(const Position& position) {
          kHugWalls * open_neighbours(position.board, mine);
 }
 
-double Planner::search_ply(Position& position, int depth, double alpha, double beta,
-                           int elapsed) {
+double Planner::search_ply(Position& position, int depth, double alpha, double beta, int elapsed) {
   const int them = 1 - me_;
   Action my_actions[5];
   Action their_actions[5];
@@ -123,8 +128,8 @@ double Planner::search_ply(Position& position, int depth, double alpha, double b
           value = evaluate(position);
           if (leaves_ > settings_.leaf_budget) out_of_budget_ = true;
         } else {
-          value = search_ply(position, depth - 1, std::max(alpha, best), std::min(beta, worst),
-                             elapsed + steps);
+          value = deeper(position, depth, std::max(alpha, best), std::min(beta, worst),
+                         elapsed + steps);
         }
       }
       for (int s = steps - 1; s >= 0; --s) position.undo(undo[s]);
@@ -136,6 +141,17 @@ double Planner::search_ply(Position& position, int depth, double alpha, double b
     if (best >= beta) break;
   }
   return best;
+}
+
+double Planner::deeper(Position& position, int depth, double alpha, double beta, int elapsed) {
+  // A line is worth a little of where it stands now and mostly of where it
+  // leads, so of two lines that end alike the one that gets there sooner wins
+  // (a gap taken now rather than put off until it is out of reach).
+  const double here = evaluate(position);
+  if (leaves_ > settings_.leaf_budget) out_of_budget_ = true;
+  const double later = search_ply(position, depth - 1, (alpha - kNow * here) / (1 - kNow),
+                                  (beta - kNow * here) / (1 - kNow), elapsed);
+  return kNow * here + (1 - kNow) * later;
 }
 
 Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
@@ -163,7 +179,7 @@ Planner::Line Planner::search_root(Position& position, int depth, Action first_t
           value = evaluate(position);
           if (leaves_ > settings_.leaf_budget) out_of_budget_ = true;
         } else {
-          value = search_ply(position, depth - 1, best.value, worst, steps);
+          value = deeper(position, depth, best.value, worst, steps);
         }
       }
       for (int s = steps - 1; s >= 0; --s) position.undo(undo[s]);
@@ -182,8 +198,8 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
   me_ = player - 1;
   // Once the two are walled apart nothing the opponent does reaches us: the
   // search is then ours alone, and goes deeper for the same work.
-  opponent_matters_ = settings.opponent_replies &&
-                      !meter_.measure(position.board, position.cycles).separated;
+  opponent_matters_ =
+      settings.opponent_replies && !meter_.measure(position.board, position.cycles).separated;
   Action chosen = Action::None;
   leaves_ = 0;
   int last_depth_leaves = 0;

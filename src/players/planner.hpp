@@ -31,12 +31,12 @@ enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower };
 char key_for(Action action, const ModelCycle& cycle, int player);
 
 struct PlanSettings {
-  int plies = 1;               // deepest look-ahead, in joint moves
-  int steps_per_ply = 3;       // steps one joint move lasts
-  int leaf_budget = 100;       // leaves evaluated per decision at most
+  int plies = 1;                    // deepest look-ahead, in joint moves
+  int steps_per_ply = 3;            // steps one joint move lasts
+  int leaf_budget = 100;            // leaves evaluated per decision at most
   bool opponent_replies = true;     // search the opponent's turns (else it keeps on)
   bool opponent_speed_keys = true;  // ... and its speed keys
-  bool territory = true;       // score by who reaches first; else by own room only
+  bool territory = true;            // score by who reaches first; else by own room only
 };
 
 class Planner {
@@ -54,6 +54,8 @@ class Planner {
   };
   Line search_root(Position& position, int depth, Action first_try);
   double search_ply(Position& position, int depth, double alpha, double beta, int elapsed);
+  // The value of a line that goes on from here for `depth - 1` more moves.
+  double deeper(Position& position, int depth, double alpha, double beta, int elapsed);
   // Plays one joint move; returns true when a step crashed (value set).
   bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                 int& steps_played, double& value);
@@ -62,7 +64,7 @@ class Planner {
 
   TerritoryMeter meter_;
   PlanSettings settings_;
-  int me_ = 0;   // index 0 or 1 of the deciding player
+  int me_ = 0;  // index 0 or 1 of the deciding player
   bool opponent_matters_ = true;
   int leaves_ = 0;
   bool out_of_budget_ = false;

@@ -70,7 +70,9 @@ char CycleKeys::direction_key(int direction) const {
   }
 }
 
-const CycleKeys& keys_of(int player) { return player == 1 ? kPlayer1Keys : kPlayer2Keys; }
+const CycleKeys& keys_of(int player) {
+  return player == 1 ? kPlayer1Keys : kPlayer2Keys;
+}
 
 void apply_key(char key, std::array<ModelCycle, 2>& cycles) {
   for (int player = 0; player < 2; ++player) {

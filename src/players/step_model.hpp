@@ -29,7 +29,9 @@ inline constexpr int kGridRows = (kScreenHeight + kCellPixels - 1) / kCellPixels
 inline constexpr int kPaddedColumns = kGridColumns + 2;
 inline constexpr int kGridCells = kPaddedColumns * (kGridRows + 2);
 // The stored cell of grid column 0..106 and row 0..66.
-inline constexpr int grid_cell(int column, int row) { return (row + 1) * kPaddedColumns + column + 1; }
+inline constexpr int grid_cell(int column, int row) {
+  return (row + 1) * kPaddedColumns + column + 1;
+}
 
 // The graphics picture, colour 0..3 a pixel, and with it which cells of the
 // coarse grid are open (their centre pixel is 0), kept up to date as pixels

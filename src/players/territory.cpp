@@ -24,8 +24,8 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
   for (int p = 0; p < 2; ++p) {
     // The head's own cell is where the search starts even though the head's
     // own stamp usually covers its centre.
-    const int start = cell_of(cycles[static_cast<std::size_t>(p)].x,
-                              cycles[static_cast<std::size_t>(p)].y);
+    const int start =
+        cell_of(cycles[static_cast<std::size_t>(p)].x, cycles[static_cast<std::size_t>(p)].y);
     if (owner_[static_cast<std::size_t>(start)] != 0) {
       owner_[static_cast<std::size_t>(start)] = kTie;
       result.separated = false;

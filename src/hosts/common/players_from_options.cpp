@@ -6,9 +6,8 @@
 
 namespace hosts::common {
 
-std::unique_ptr<keys::KeySource> player_source(std::string_view name,
-                                               const game::GameState& state, int player,
-                                               bool answers_prompts) {
+std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game::GameState& state,
+                                               int player, bool answers_prompts) {
   // Each cycle's computer has its own seed, so the two sides of a
   // computer-against-computer game do not draw the same chances.
   std::unique_ptr<players::Pilot> pilot =

@@ -31,8 +31,7 @@ ExtraPlayers players_from_options(const app::AppOptions& options, const game::Ga
 
 // One player by name for `player` (1 or 2): "easy", "normal", "hard" (the
 // computer) or "baseline" (the sparring bot). nullptr for an unknown name.
-std::unique_ptr<keys::KeySource> player_source(std::string_view name,
-                                               const game::GameState& state, int player,
-                                               bool answers_prompts = false);
+std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game::GameState& state,
+                                               int player, bool answers_prompts = false);
 
 }  // namespace hosts::common

@@ -12,6 +12,7 @@
 
 #include "hosts/common/display_dump.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/players_from_options.hpp"
 #include "hosts/common/recording_header.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
@@ -77,6 +78,14 @@ int run_headless(const app::AppOptions& options) {
   RunAdditions additions;
   additions.sources.push_back(&stop_requests);
   if (recorder) additions.recorder = &*recorder;
+  // The computer (when asked for) steers beside the script, which types for
+  // the person; it reads the state the game runs on.
+  game::GameState state;
+  common::ExtraPlayers players = common::players_from_options(options, state);
+  additions.state = &state;
+  for (const std::unique_ptr<keys::KeySource>& source : players.sources) {
+    additions.sources.push_back(source.get());
+  }
   const HeadlessResult result = run_script(
       script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
   // The run has ended the recording already (see run_script); this says

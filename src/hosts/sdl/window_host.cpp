@@ -275,6 +275,11 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         if (key.symbol == SDLK_ESCAPE && !key.repeat) stop_asked_ = true;
         return false;
       }
+      if (escape_stops_ && key.symbol == SDLK_ESCAPE && !key.repeat) {
+        // The attract mode's way out.
+        stop_asked_ = true;
+        return false;
+      }
       if (typing_target == nullptr) {
         // The last screen is up: any real key press ends it, but not a held
         // key's repeat, a modifier, or the window's own keys.
@@ -373,10 +378,12 @@ void WindowHost::watch_locks() {
 RealNs WindowHost::refresh_title(RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
-  const std::string status = status_ ? status_() : std::string();
+  const std::string status = status_ ? status_() : mode_text_;
+  const std::string mode = players_text_.empty() || status.empty()
+                               ? players_text_ + status
+                               : players_text_ + " - " + status;
   const std::string title = window_title(
-      {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(),
-       status_ ? std::string_view(status) : std::string_view(mode_text_)});
+      {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
   if (title != shown_title_) {
     window_.set_title(title);
     shown_title_ = title;

@@ -82,6 +82,12 @@ class WindowHost : public services::Host {
   // Another source of keys (the computer player, a bot, the peer), asked at
   // every call after the replay's script. It must outlive the host.
   void add_source(keys::KeySource& source) { sources_.push_back(&source); }
+  // Who plays whom, for the title ("you vs computer (hard)"). In the attract
+  // mode nobody at the keyboard plays, and Esc ends the run.
+  void show_players(std::string_view players, bool attract_mode) {
+    players_text_ = players;
+    escape_stops_ = attract_mode;
+  }
   // Where the window's own keys go instead of the machine's type-ahead (the
   // online session assigns them to a later poll). It must outlive the host.
   void set_keyboard_sink(keys::KeySink& sink) { keyboard_sink_ = &sink; }
@@ -178,6 +184,8 @@ class WindowHost : public services::Host {
   std::function<std::string()> status_;
   // The title and the note.
   std::string mode_text_;
+  std::string players_text_;
+  bool escape_stops_ = false;
   std::string message_;
   RealNs message_until_ns_ = 0;
   std::optional<LockNote> lock_note_;

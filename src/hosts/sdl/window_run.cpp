@@ -21,6 +21,7 @@
 #include "game/game.hpp"
 #include "hosts/common/file_clash.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/players_from_options.hpp"
 #include "hosts/common/recording_header.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
@@ -221,8 +222,12 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   std::optional<common::TraceWriter> trace;
   if (ready.trace_output) trace.emplace(ready.trace_output->stream());
 
-  services::Machine machine(host, trace ? &*trace : nullptr);
   game::GameState state;
+  common::ExtraPlayers players = common::players_from_options(options, state);
+  for (const std::unique_ptr<keys::KeySource>& source : players.sources) host.add_source(*source);
+  host.show_players(players.title, players.attract_mode);
+
+  services::Machine machine(host, trace ? &*trace : nullptr);
   const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
 
   common::RunOutputs closing;
