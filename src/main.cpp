@@ -136,13 +136,13 @@ int main(int argc, char** argv) {
 
   if (options.computer.empty() && options.level != "normal") {
     std::cerr << app::kProgramName << ": --level needs --computer 1, 2 or both\n";
-    return kUsageError;
+    return kExitUsage;
   }
   if (!options.computer.empty() && options.replay_file) {
     std::cerr << app::kProgramName
               << ": --computer does not go with --replay: a recording holds the computer's keys "
                  "already\n";
-    return kUsageError;
+    return kExitUsage;
   }
   if (options.headless_script) {
     if (options.replay_file) {

@@ -128,10 +128,20 @@ TEST_P(ComputerRunTest, TheSameRunTwiceGivesTheSameTrace) {
   EXPECT_GE(first.result.state.rounds_started, 2);
 }
 
+// "Computer2Hard", "ComputerBothNormal": a readable test name.
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  return std::string("Computer") + (info.param.computer[0] == 'b' ? "Both" : info.param.computer) +
+         (info.param.level[0] == 'e'   ? "Easy"
+          : info.param.level[0] == 'h' ? "Hard"
+                                       : "Normal");
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, ComputerRunTest,
                          ::testing::Values(RunCase{"both", "normal", "wait 1500\nend\n"},
                                            RunCase{"2", "hard", kPersonStarts},
-                                           RunCase{"1", "easy", kPersonStarts}));
+                                           RunCase{"1", "easy", kPersonStarts}),
+                         case_name<RunCase>);
 
 struct ReplayCase {
   const char* computer;
@@ -154,7 +164,8 @@ TEST_P(RecordedComputerTest, ReplaysExactlyWithNoComputer) {
 INSTANTIATE_TEST_SUITE_P(Matches, RecordedComputerTest,
                          ::testing::Values(ReplayCase{"2", "hard", kPersonStarts},
                                            ReplayCase{"1", "easy", kPersonStarts},
-                                           ReplayCase{"both", "normal", "wait 3000\nend\n"}));
+                                           ReplayCase{"both", "normal", "wait 3000\nend\n"}),
+                         case_name<ReplayCase>);
 
 // The one-key-a-step rule and the other rules of typing, over whole runs in
 // which a person also types (a lower-case letter now and then, which the game
@@ -199,6 +210,7 @@ TEST_P(TypingRulesTest, TypesAsAPlayerWould) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, TypingRulesTest,
                          ::testing::Values(TypingCase{"1", "hard"}, TypingCase{"2", "normal"},
-                                           TypingCase{"2", "easy"}, TypingCase{"both", "normal"}));
+                                           TypingCase{"2", "easy"}, TypingCase{"both", "normal"}),
+                         case_name<TypingCase>);
 
 }  // namespace

@@ -379,9 +379,8 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
   const std::string status = status_ ? status_() : mode_text_;
-  const std::string mode = players_text_.empty() || status.empty()
-                               ? players_text_ + status
-                               : players_text_ + " - " + status;
+  const std::string mode = players_text_.empty() || status.empty() ? players_text_ + status
+                                                                   : players_text_ + " - " + status;
   const std::string title = window_title(
       {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
   if (title != shown_title_) {
