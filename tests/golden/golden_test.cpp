@@ -478,5 +478,14 @@ TEST(InstructionsPage, ShowsItsRowsInPlaceWithRowSixRunningIntoRowSeven) {
   EXPECT_EQ(json::parse(run.outputs.at("page.json"))["cursor"], json::array({24, 32}));
 }
 
+// Also the example of docs/architecture.md.
+TEST(StartPrompt, StandsOnRow25) {
+  const ScriptRun run = play("idle\nkey N\nidle\ndump prompt.json\n");
+  ASSERT_EQ(run.exit_status, 0) << run.error_line;
+  const Picture prompt = picture_of_dump(run.outputs.at("prompt.json"));
+  EXPECT_EQ(prompt.art(0, 192, 320, 8),
+            picture_of_texts({{25, "        PRESS ANY KEY TO START"}}).art(0, 192, 320, 8));
+}
+
 }  // namespace
 }  // namespace golden

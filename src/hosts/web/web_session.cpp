@@ -6,6 +6,7 @@
 
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/run_end.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/trace_writer.hpp"
 #include "hosts/web/web_host.hpp"
@@ -87,18 +88,10 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
 
   services::Machine machine(host, trace ? &*trace : nullptr);
   game::GameState state;
-  services::ProgramEnd end;
-  try {
-    game::run_game(machine, state);
-  } catch (const services::ProgramEnd& ending) {
-    end = ending;
-  }
+  // The end as every host takes it (hosts/common/run_end.hpp).
+  const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
   if (recording) {
-    if (host.stopped_by_host()) {
-      recording->recorder().run_stopped_by_host();
-    } else {
-      recording->recorder().game_ended(machine.moments());
-    }
+    common::end_recording(recording->recorder(), host.stopped_by_host(), machine.moments());
     last_recording_ = recording->text();
     last_recording_name_ = recording->file_name();
   }
@@ -109,12 +102,8 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   host.program_ended(machine);
   if (std::optional<common::Script> dropped = host.take_replay()) return dropped;
 
-  std::string message;
-  if (end.reason == services::ProgramEnd::Reason::ServiceFailure) {
-    message = "zepra: " + end.message;
-  } else if (!end.message.empty()) {
-    message = end.message;
-  } else if (replay) {
+  std::string message = run.error_line;
+  if (message.empty() && replay) {
     message = "The replay of " + replay->name + " has ended.";
     if (page_replay->skipped > 0) {
       message += " (" + std::to_string(page_replay->skipped) +
