@@ -34,6 +34,11 @@ struct AppOptions {
   // Replays.
   std::optional<std::string> record_file;
   std::optional<std::string> replay_file;
+
+  // Online play: --host [ADDRESS:]PORT or --join HOST[:PORT].
+  std::optional<std::string> host_place;
+  std::optional<std::string> join_place;
+  int online_timeout_seconds = 10;  // silence of the peer that ends the session
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app_options.hpp"
 #include "hosts/common/pace_range.hpp"
 #include "hosts/headless/headless_run.hpp"
+#include "online/settings.hpp"
 #include "services/exit_status.hpp"
 #ifdef ZEPRA_HAVE_WINDOW
 #include "hosts/sdl/window_run.hpp"
@@ -108,6 +109,36 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--replay", options.replay_file,
                  "Play a recorded (or hand-written) key script FILE back in the window")
       ->type_name("FILE");
+  cli.add_option("--host", options.host_place,
+                 "Play online: wait for the other player on PORT (default 7531), on every "
+                 "address or on ADDRESS; you steer cycle 1")
+      ->type_name("[ADDRESS:]PORT");
+  cli.add_option("--join", options.join_place,
+                 "Play online: join the player waiting at HOST (port 7531 unless given); you "
+                 "steer cycle 2")
+      ->type_name("HOST[:PORT]");
+  cli.add_option("--online-timeout", options.online_timeout_seconds,
+                 "Online: end the match when the other side has been silent this long "
+                 "(default 10)")
+      ->check(whole_number(1, 600))
+      ->type_name("SECONDS");
+}
+
+// Refuses what online play cannot do; empty when all is well.
+std::string online_refusal(const app::AppOptions& options) {
+  std::string error;
+  online::settings_from(options.host_place, options.join_place, options.online_timeout_seconds,
+                        false, app::kVersion, error);
+  if (!error.empty()) return error;
+  if (!options.host_place && !options.join_place) return {};
+  if (options.replay_file) return "--replay cannot be used online";
+  if (!options.computer.empty()) {
+    return "--computer cannot be used online: each side's keys are its player's";
+  }
+  if (options.pace_percent != hosts::common::kNormalPacePercent) {
+    return "--pace cannot be used online: both sides play at the normal pace";
+  }
+  return {};
 }
 
 }  // namespace
@@ -142,6 +173,10 @@ int main(int argc, char** argv) {
     std::cerr << app::kProgramName
               << ": --computer does not go with --replay: a recording holds the computer's keys "
                  "already\n";
+    return kExitUsage;
+  }
+  if (const std::string refusal = online_refusal(options); !refusal.empty()) {
+    std::cerr << app::kProgramName << ": " << refusal << '\n';
     return kExitUsage;
   }
   if (options.headless_script) {

@@ -14,17 +14,23 @@
 
 namespace keys {
 
+// What the host knows of its own typist at a rest.
+enum class LocalTyping {
+  Maybe,           // a person: a key may come at any time
+  AfterMorePolls,  // a script waiting for polls (or for the next rest)
+  Never,           // a script that has run out
+};
+
 class KeyGate {
  public:
   virtual ~KeyGate() = default;
 
-  // Whether the machine may go on past `now`. `nobody_left_to_type` is true
-  // at a rest when this side will never type again (a script that has run
-  // out). Reads the machine, never changes it. May throw services::ProgramEnd
+  // Whether the machine may go on past `now`; `typing` matters at a rest.
+  // Reads the machine, never changes it. May throw services::ProgramEnd
   // (HostStopped, with its message) to end the run: the peer has gone, sent
   // nonsense, or the person cancelled.
   virtual bool open(const HostMoment& now, const services::Machine& machine,
-                    bool nobody_left_to_type) = 0;
+                    LocalTyping typing) = 0;
 
   // Does the gate's own work for at most `longest`, sleeping in the
   // operating system meanwhile. True when something happened that may change

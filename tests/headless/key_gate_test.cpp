@@ -27,16 +27,16 @@ using services::Machine;
 using services::ProgramEnd;
 
 // A gate that stays shut for `shut_for` serves at every call, keeps the keys
-// typed into it, and ends the run at a rest where nobody is left to type.
+// typed into it, and ends the run at a rest where the script has run out.
 class CountingGate final : public keys::KeyGate, public keys::KeySink {
  public:
   explicit CountingGate(int shut_for) : shut_for_(shut_for) {}
-  bool open(const HostMoment& now, const Machine&, bool nobody_left_to_type) override {
+  bool open(const HostMoment& now, const Machine&, keys::LocalTyping typing) override {
     if (asked.empty() || !(asked.back() == now)) {
       asked.push_back(now);
       serves_here_ = 0;
     }
-    if (now.resting && nobody_left_to_type) {
+    if (now.resting && typing == keys::LocalTyping::Never) {
       throw ProgramEnd{ProgramEnd::Reason::HostStopped, 7, "gate ended it"};
     }
     return serves_here_ >= shut_for_;

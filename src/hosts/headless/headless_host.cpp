@@ -14,8 +14,11 @@ void HeadlessHost::serve_sources(services::Machine& machine, const keys::HostMom
   type_ahead.listen(recorder_);
   player_.at_moment(now, machine, script_sink_ != nullptr ? *script_sink_ : type_ahead);
   if (gate_ != nullptr) {
-    const bool nobody_left = now.resting && player_.finished();
-    while (!gate_->open(now, machine, nobody_left)) gate_->serve(std::chrono::milliseconds(100));
+    // At a rest the script has typed what it had: what it types next needs
+    // more polls first, unless it has run out.
+    const keys::LocalTyping typing =
+        player_.finished() ? keys::LocalTyping::Never : keys::LocalTyping::AfterMorePolls;
+    while (!gate_->open(now, machine, typing)) gate_->serve(std::chrono::milliseconds(100));
   }
   for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
 }

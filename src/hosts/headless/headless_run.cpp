@@ -21,6 +21,7 @@
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/headless/run_files.hpp"
 #include "hosts/headless/stop_requests.hpp"
+#include "online/settings.hpp"
 #include "services/exit_status.hpp"
 
 namespace hosts::headless {
@@ -86,8 +87,27 @@ int run_headless(const app::AppOptions& options) {
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) {
     additions.sources.push_back(source.get());
   }
+  // Online, the script types this side's keys and the session holds each
+  // poll until the peer's keys for it are known.
+  std::optional<online::Session> session;
+  std::string online_error;
+  if (auto settings =
+          online::settings_from(options.host_place, options.join_place,
+                                options.online_timeout_seconds, true, app::kVersion, online_error)) {
+    settings->notes = &std::cerr;
+    try {
+      session.emplace(*settings);
+    } catch (const online::SessionError& error) {
+      std::cerr << common::program_message(error.what()) << '\n';
+      return services::kExitFailure;
+    }
+    additions.gate = &*session;
+    additions.script_sink = &*session;
+    additions.sources.push_back(&*session);
+  }
   const HeadlessResult result = run_script(
       script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
+  if (session) session->finish();
   // The run has ended the recording already (see run_script); this says
   // whether it was written, and closes the trace.
   common::RunOutputs closing;

@@ -152,7 +152,7 @@ void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMome
   for (;;) {
     bool open = false;
     try {
-      open = gate_->open(now, machine, false);
+      open = gate_->open(now, machine, keys::LocalTyping::Maybe);
     } catch (const services::ProgramEnd&) {
       stopped_by_host_ = true;
       throw;

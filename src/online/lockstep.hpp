@@ -1,0 +1,128 @@
+// Lockstep on the key stream: what makes the game on two machines the same.
+// No network and no clock here; the session (session.hpp) carries the
+// events and the progress across and asks this at every host call.
+//
+// Everything the game does follows from which key each poll returns (and at
+// which moment the break key comes), so both sides place the same events at
+// the same host calls, in one order: the host's (cycle 1's) events first.
+//
+//   - A key typed when the machine stands at emulated time T acts from
+//     T + delay: it goes to the first poll at or after that time. In play,
+//     where a poll comes every step (50 ms), that is the poll it was typed
+//     before plus the delay in steps; where polls come in a burst (the 16
+//     that clear the type-ahead between rounds) the burst needs no round
+//     trip of its own.
+//   - The break key acts at the first host call at or after its time, so it
+//     can cut a tone or end the crash chirp on both sides at the same call.
+//   - Each side tells the other its progress: none of its later keys acts
+//     before it. A host call at time t goes on once the peer's progress is
+//     past t (its own always is).
+//   - A resting prompt (a poll found nothing; the game waits for a key)
+//     stands still in emulated time, so time cannot settle it. Instead a
+//     side that has keys there sends a rest word: "my keys not yet placed go
+//     to the poll after this rest". The other side answers with its own
+//     word, and the rest ends on both sides at that poll. A side with nothing
+//     to say sends nothing, so two idle players cost no traffic. A script
+//     says at once that it has run out, or that it types only after more
+//     polls (a `wait` at a prompt, which polls on there as it does alone):
+//     when both sides want polls, or one wants them and the other has run
+//     out, the rest ends with nothing placed and the game polls again; when
+//     both have run out with nothing to place, the run ends there.
+//   - A rest word carries a hash of the display, so the two games are
+//     compared at every answered prompt (every round start among them).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "keys/host_moment.hpp"
+#include "keys/key_gate.hpp"
+#include "keys/key_source.hpp"
+#include "online/wire.hpp"
+#include "services/keyboard.hpp"
+
+namespace online {
+
+// The peer broke the rules, or the games differ. The text says how.
+class LockstepError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Lockstep {
+ public:
+  enum class Verdict { Go, Wait, BothFinished };
+  // Events one side may hold unplaced; more is a flood.
+  static constexpr std::size_t kMostPending = 4096;
+
+  // `local_is_host`: whether the local side's events come first.
+  explicit Lockstep(bool local_is_host) : local_is_host_(local_is_host) {}
+
+  // Local keys act `delay_ns` after the moment they are typed at (at least
+  // one step). Changing it never moves a key before the progress already
+  // promised.
+  void set_delay_ns(std::int64_t delay_ns) { delay_ns_ = delay_ns; }
+  std::int64_t delay_ns() const { return delay_ns_; }
+
+  // A local key or break key at emulated time `now_ns`: the event to send.
+  WireEvent local_key(const services::Keystroke& keystroke, std::int64_t now_ns);
+  WireEvent local_break(std::int64_t now_ns);
+  // The local progress at `now_ns` (it never goes back).
+  std::int64_t local_progress(std::int64_t now_ns);
+  std::uint32_t local_events() const { return local_.sent; }
+
+  // The peer's event number `seq`: the next one, or one already had (which
+  // must be the same). Throws LockstepError on nonsense.
+  void peer_event(std::uint32_t seq, const WireEvent& event);
+  // The peer's progress, which holds once its first `events_sent` events are
+  // here.
+  void peer_progress(std::int64_t progress_ns, std::uint32_t events_sent);
+  std::uint32_t peer_events() const { return peer_.received; }
+
+  // At a host call: whether the machine may go on. `display_hash` is the
+  // display's now (used at a rest). May add local events to send to
+  // `to_send` (a rest word). Throws LockstepError when the games differ.
+  Verdict check(const keys::HostMoment& now, std::int64_t now_ns, std::uint64_t display_hash,
+                keys::LocalTyping typing, std::vector<WireEvent>& to_send);
+  // Whether the last rest that ended was answered by this side after the
+  // peer's word had come (so the peer has been waiting a one-way trip).
+  bool answered_peer() const { return answered_peer_; }
+
+  // After check() said Go: types the events due at this call into `sink`,
+  // host's first.
+  void place(const keys::HostMoment& now, std::int64_t now_ns, keys::KeySink& sink);
+
+ private:
+  struct Stream {
+    std::deque<WireEvent> pending;  // in order; placed events are gone
+    std::uint32_t sent = 0;         // local: events made; peer: unused
+    std::uint32_t received = 0;     // peer: events taken in
+    std::vector<WireEvent> recent;  // peer: the last few taken, for repeats
+    std::int64_t progress_ns = 0;   // no later Key or Break acts before it
+    std::int64_t last_target_ns = 0;
+    std::uint64_t last_rest = 0;  // the last rest word's polls (0: none)
+    bool has_rest_word = false;
+  };
+  static const WireEvent* rest_word(const Stream& stream, std::uint64_t rest_polls);
+  // Keys and breaks before `stream`'s first rest word.
+  static bool has_unplaced(const Stream& stream);
+  void place_stream(Stream& stream, const keys::HostMoment& now, std::int64_t now_ns,
+                    keys::KeySink& sink);
+  void take_peer_event(const WireEvent& event);
+
+  bool local_is_host_;
+  std::int64_t delay_ns_ = 50'000'000;
+  Stream local_;
+  Stream peer_;
+  // The peer's best progress still waiting for its events.
+  std::optional<std::pair<std::int64_t, std::uint32_t>> peer_progress_due_;
+  std::optional<std::uint64_t> resolved_rest_;
+  std::uint64_t local_rest_hash_ = 0;
+  bool answered_peer_ = false;
+};
+
+}  // namespace online

@@ -1,0 +1,530 @@
+// The session over ENet: handshake, events and updates, the gate's waits,
+// the input delay and the ways a session ends.
+#include "online/session.hpp"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "online/display_hash.hpp"
+#include "services/service_error.hpp"
+
+namespace online {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr std::uint8_t kEventChannel = 0;
+constexpr std::uint8_t kUpdateChannel = 1;
+// An update after every change, repeated this often and this many times (a
+// lost packet costs one repeat), then a heartbeat while nothing changes.
+constexpr auto kRepeatEvery = std::chrono::milliseconds(20);
+constexpr int kRepeats = 3;
+constexpr auto kHeartbeatEvery = std::chrono::milliseconds(200);
+// The game held this long, or silence this long, shows as waiting.
+constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
+constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
+// A lower delay must be right this long before it is taken.
+constexpr auto kLowerDelayAfter = std::chrono::seconds(3);
+constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
+
+const char* const kFirstCycleKeys = "WZADQE";
+const char* const kSecondCycleKeys = "824679";
+
+void start_enet() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (enet_initialize() != 0) throw SessionError("the network library would not start");
+    std::atexit(enet_deinitialize);
+  });
+}
+
+bool is_in(const char* set, const services::Keystroke& keystroke) {
+  if (keystroke.code == 0) return false;
+  for (const char* c = set; *c != '\0'; ++c) {
+    if (keystroke.code == static_cast<std::uint8_t>(*c)) return true;
+  }
+  return false;
+}
+
+std::string version_text(const std::string& version, std::uint16_t protocol) {
+  return "zepra " + version + " (protocol " + std::to_string(protocol) + ")";
+}
+
+std::string address_text(const ENetAddress& address) {
+  char text[64] = {};
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "?";
+  return text;
+}
+
+}  // namespace
+
+int Session::delay_steps_for(double round_trip_ms, int loss_permille) {
+  // The peer's progress must arrive before the step that needs it: a
+  // one-way trip and a little room, and with loss room for one repeat.
+  const double margin_ms = 10.0 + (loss_permille >= 10 ? 50.0 : 0.0);
+  const double steps = std::ceil((std::max(round_trip_ms, 0.0) / 2.0 + margin_ms) / 50.0);
+  return std::clamp(static_cast<int>(steps), 1, kMostDelaySteps);
+}
+
+Session::Session(SessionSettings settings)
+    : settings_(std::move(settings)), lockstep_(settings_.hosting) {
+  start_enet();
+  lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+  ENetAddress address{};
+  address.port = settings_.port;
+  if (settings_.hosting) {
+    address.host = ENET_HOST_ANY;
+    if (!settings_.address.empty() && enet_address_set_host(&address, settings_.address.c_str())) {
+      throw SessionError("cannot listen on " + settings_.address + ": no such address");
+    }
+    host_ = enet_host_create(&address, 1, kChannels, 0, 0);
+    if (host_ == nullptr) {
+      throw SessionError("cannot listen on port " + std::to_string(settings_.port) +
+                         " (is it in use?)");
+    }
+  } else {
+    if (enet_address_set_host(&address, settings_.address.c_str()) != 0) {
+      throw SessionError("cannot find the host " + settings_.address);
+    }
+    host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    if (host_ == nullptr) throw SessionError("cannot open a network socket");
+    peer_ = enet_host_connect(host_, &address, kChannels, 0);
+    if (peer_ == nullptr) throw SessionError("cannot start a connection");
+    const auto timeout = static_cast<enet_uint32>(settings_.peer_timeout.count());
+    enet_peer_timeout(peer_, 0, timeout, timeout);
+    peer_address_ = address_text(address);
+  }
+  // The peer cannot make this side hold more than a few packets' worth.
+  host_->maximumPacketSize = kMaxMessageBytes;
+  host_->maximumWaitingData = 64 * kMaxMessageBytes;
+}
+
+Session::~Session() {
+  if (host_ != nullptr) enet_host_destroy(host_);
+}
+
+std::uint32_t Session::clock_ms() const {
+  // Never 0, which an echo uses for "none yet".
+  return static_cast<std::uint32_t>(
+             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_)
+                 .count()) +
+         1;
+}
+
+std::string Session::peer_name() const { return settings_.hosting ? "PLAYER 2" : "PLAYER 1"; }
+
+void Session::fail(std::string reason) {
+  if (failure_) return;
+  failure_ = std::move(reason);
+  if (peer_ != nullptr) {
+    enet_peer_disconnect(peer_, 0);
+    enet_host_flush(host_);
+  }
+}
+
+void Session::end_session() {
+  if (cancelled_) {
+    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess,
+                               "zepra: cancelled before " + peer_name() + " joined"};
+  }
+  throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitFailure,
+                             "zepra: " + *failure_};
+}
+
+// ---- The local side's keys ----
+
+bool Session::type(const services::Keystroke& keystroke) {
+  if (!connected_) {
+    // Esc cancels the wait for the peer; other keys have no game to go to.
+    if (keystroke == services::Keystroke::character(27)) cancelled_ = true;
+    return true;
+  }
+  if (machine_ == nullptr || failure_) return true;
+  // Each player steers only their own cycle.
+  if (is_in(settings_.hosting ? kSecondCycleKeys : kFirstCycleKeys, keystroke)) return true;
+  send_event(lockstep_.local_key(keystroke, machine_->now_ns()));
+  return true;
+}
+
+void Session::press_break() {
+  if (!connected_ || machine_ == nullptr || failure_) return;
+  send_event(lockstep_.local_break(machine_->now_ns()));
+}
+
+void Session::send_event(const WireEvent& event) {
+  const std::uint32_t seq = lockstep_.local_events();
+  recent_.emplace_back(seq, event);
+  while (recent_.size() > kMaxRepeatedEvents) recent_.pop_front();
+  send(EventBatch{seq, {event}}, true);
+  send_update_if_due(true);
+}
+
+// ---- Sending ----
+
+void Session::send(const Message& message, bool reliable) {
+  if (peer_ == nullptr) return;
+  const std::vector<std::uint8_t> bytes = encode(message);
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (packet == nullptr) return;
+  if (enet_peer_send(peer_, reliable ? kEventChannel : kUpdateChannel, packet) != 0) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  enet_host_flush(host_);
+}
+
+void Session::send_update_if_due(bool now) {
+  if (!connected_ || failure_ || machine_ == nullptr) return;
+  const Clock::time_point at = Clock::now();
+  const std::int64_t progress = lockstep_.local_progress(machine_->now_ns());
+  if (progress != progress_sent_ns_) {
+    now = true;
+    repeats_left_ = kRepeats;
+  } else if (!now) {
+    const auto since = at - last_update_sent_;
+    if (repeats_left_ > 0 && since >= kRepeatEvery) {
+      --repeats_left_;
+      now = true;
+    } else if (since >= kHeartbeatEvery) {
+      now = true;
+    }
+  }
+  if (!now) return;
+  Update update;
+  update.progress_ns = progress;
+  update.events_sent = lockstep_.local_events();
+  update.update_number = ++updates_sent_;
+  update.stamp_ms = clock_ms();
+  update.echo_ms = peer_stamp_ms_;
+  if (peer_stamp_ms_ != 0) {
+    update.echo_age_ms = static_cast<std::uint16_t>(std::min<long long>(
+        65535,
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - peer_stamp_heard_).count()));
+  }
+  update.loss_permille = 0;
+  if (updates_heard_ > 20 && last_update_heard_ >= first_update_heard_) {
+    const double expected = last_update_heard_ - first_update_heard_ + 1.0;
+    const double lost = std::max(0.0, 1.0 - updates_heard_ / expected);
+    update.loss_permille = static_cast<std::uint16_t>(std::lround(std::min(1.0, lost) * 1000.0));
+  }
+  update.first_seq = recent_.empty() ? 1 : recent_.front().first;
+  for (const auto& [seq, event] : recent_) update.recent.push_back(event);
+  send(update, false);
+  progress_sent_ns_ = progress;
+  last_update_sent_ = at;
+}
+
+// ---- Receiving ----
+
+bool Session::serve(std::chrono::nanoseconds longest) {
+  const Clock::time_point until =
+      std::min(Clock::now() + std::chrono::duration_cast<Clock::duration>(longest), next_wake());
+  const bool news = take_news(until);
+  send_update_if_due(false);
+  const bool hold_over = hold_until_ && Clock::now() >= *hold_until_;
+  return news || hold_over || cancelled_;
+}
+
+Session::Clock::time_point Session::next_wake() const {
+  Clock::time_point wake = Clock::now() + std::chrono::hours(1);
+  if (connected_) {
+    wake = std::min(wake, last_update_sent_ + (repeats_left_ > 0 ? kRepeatEvery : kHeartbeatEvery));
+  }
+  if (hold_until_) wake = std::min(wake, *hold_until_);
+  return wake;
+}
+
+bool Session::take_news(Clock::time_point until) {
+  if (host_ == nullptr) return false;
+  bool news = false;
+  ENetEvent event;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    const auto wait_ms = static_cast<enet_uint32>(std::max<long long>(0, left.count()));
+    const int got = enet_host_service(host_, &event, wait_ms);
+    if (got < 0) {
+      fail("the network failed");
+      return true;
+    }
+    if (got == 0) return news;
+    news = true;
+    // Something came: take everything waiting, then go back to the caller.
+    until = Clock::now();
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (settings_.hosting) {
+          if (peer_ != nullptr && peer_ != event.peer) {
+            enet_peer_disconnect_now(event.peer, 0);
+            break;
+          }
+          peer_ = event.peer;
+          const auto timeout = static_cast<enet_uint32>(settings_.peer_timeout.count());
+          enet_peer_timeout(peer_, 0, timeout, timeout);
+          peer_address_ = address_text(event.peer->address);
+        } else {
+          hello_sent_ = Clock::now();
+          send(Hello{kProtocol, settings_.version}, true);
+        }
+        last_heard_ = Clock::now();
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        if (event.peer == peer_) {
+          last_heard_ = Clock::now();
+          handle_packet(event.packet->data, event.packet->dataLength);
+        }
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer != peer_) break;
+        if (!connected_ && !settings_.hosting) {
+          fail("cannot reach " + settings_.address + ":" + std::to_string(settings_.port));
+        } else if (!connected_) {
+          peer_ = nullptr;  // it went before the hello: wait for another
+        } else {
+          peer_left_ = true;
+        }
+        if (failure_ || peer_left_) peer_ = nullptr;
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+    if (failure_) return true;
+  }
+}
+
+void Session::handle_packet(const std::uint8_t* data, std::size_t size) {
+  if (failure_) return;
+  const Decoded decoded = decode({data, size});
+  if (!decoded.message) {
+    fail(peer_name() + " sent a bad message (" + decoded.error + ")");
+    return;
+  }
+  try {
+    handle(*decoded.message);
+  } catch (const LockstepError& error) {
+    fail(std::string(error.what()).starts_with("the two games differ")
+             ? std::string(error.what()) + "; the trace and the recording are kept"
+             : peer_name() + " sent nonsense (" + error.what() + ")");
+  }
+}
+
+void Session::handle(const Message& message) {
+  const auto out_of_turn = [this] { fail(peer_name() + " sent a message out of turn"); };
+  if (const auto* hello = std::get_if<Hello>(&message)) {
+    if (!settings_.hosting || connected_) return out_of_turn();
+    if (hello->protocol != kProtocol || hello->version != settings_.version) {
+      send(Refusal{kProtocol, settings_.version}, true);
+      fail("refused " + peer_name() + ": it runs " + version_text(hello->version, hello->protocol) +
+           ", this is " + version_text(settings_.version, kProtocol) +
+           "; both players need the same version");
+      return;
+    }
+    send(Welcome{kProtocol, settings_.version}, true);
+    connected_ = true;
+    return;
+  }
+  if (const auto* welcome = std::get_if<Welcome>(&message)) {
+    if (settings_.hosting || connected_) return out_of_turn();
+    if (welcome->protocol != kProtocol || welcome->version != settings_.version) {
+      fail("the host runs " + version_text(welcome->version, welcome->protocol) + ", this is " +
+           version_text(settings_.version, kProtocol) + "; both players need the same version");
+      return;
+    }
+    if (hello_sent_) {
+      round_trip_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - *hello_sent_).count();
+      delay_steps_ = delay_steps_for(round_trip_ms_, 0);
+      lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+    }
+    connected_ = true;
+    return;
+  }
+  if (const auto* refusal = std::get_if<Refusal>(&message)) {
+    if (settings_.hosting || connected_) return out_of_turn();
+    fail("the host refused this side: it runs " +
+         version_text(refusal->version, refusal->protocol) + ", this is " +
+         version_text(settings_.version, kProtocol) + "; both players need the same version");
+    return;
+  }
+  if (!connected_) return out_of_turn();
+  if (const auto* batch = std::get_if<EventBatch>(&message)) {
+    // Reliable and in order: never a gap (a repeat in an update may have
+    // brought some of it already).
+    if (batch->first_seq > lockstep_.peer_events() + 1) {
+      fail(peer_name() + " sent its events out of order");
+      return;
+    }
+    for (std::size_t i = 0; i < batch->events.size(); ++i) {
+      lockstep_.peer_event(batch->first_seq + static_cast<std::uint32_t>(i), batch->events[i]);
+    }
+    return;
+  }
+  const Update& update = std::get<Update>(message);
+  for (std::size_t i = 0; i < update.recent.size(); ++i) {
+    lockstep_.peer_event(update.first_seq + static_cast<std::uint32_t>(i), update.recent[i]);
+  }
+  lockstep_.peer_progress(update.progress_ns, update.events_sent);
+  // Round trip: our stamp came back, less the time the peer held it.
+  if (update.echo_ms != 0 && update.echo_ms <= clock_ms()) {
+    const double sample = static_cast<double>(clock_ms() - update.echo_ms) - update.echo_age_ms;
+    if (sample >= 0 && sample < 60'000) {
+      round_trip_ms_ = round_trip_ms_ < 0 ? sample : round_trip_ms_ * 0.875 + sample * 0.125;
+    }
+  }
+  peer_stamp_ms_ = update.stamp_ms;
+  peer_stamp_heard_ = Clock::now();
+  if (updates_heard_ == 0) first_update_heard_ = update.update_number;
+  ++updates_heard_;
+  last_update_heard_ = std::max(last_update_heard_, update.update_number);
+  peer_loss_permille_ = update.loss_permille;
+}
+
+void Session::adapt_delay() {
+  if (round_trip_ms_ < 0) return;
+  const int wanted = delay_steps_for(round_trip_ms_, peer_loss_permille_);
+  const Clock::time_point now = Clock::now();
+  if (wanted > delay_steps_) {
+    delay_steps_ = wanted;
+    lower_delay_since_.reset();
+  } else if (wanted < delay_steps_) {
+    if (!lower_delay_since_) lower_delay_since_ = now;
+    if (now - *lower_delay_since_ >= kLowerDelayAfter) {
+      delay_steps_ = wanted;
+      lower_delay_since_.reset();
+    }
+  } else {
+    lower_delay_since_.reset();
+  }
+  lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+}
+
+// ---- The gate and the source ----
+
+bool Session::open(const keys::HostMoment& now, const services::Machine& machine,
+                   keys::LocalTyping typing) {
+  machine_ = &machine;
+  take_news(Clock::now());
+  const Clock::time_point at = Clock::now();
+  if (cancelled_ && !connected_) end_session();
+  if (!failure_ && connected_ && at - last_heard_ > settings_.peer_timeout) {
+    fail(peer_name() + " is gone: no word for " +
+         std::to_string(settings_.peer_timeout.count() / 1000) + " s");
+  }
+  if (!failure_ && !connected_ && settings_.wait_for_join &&
+      at - started_ > *settings_.wait_for_join) {
+    fail("nobody joined within " + std::to_string(settings_.wait_for_join->count() / 1000) + " s");
+  }
+  if (failure_) end_session();
+  if (!connected_) return false;
+  if (settings_.notes != nullptr) {
+    if (!quiet_noted_ && at - last_heard_ > kQuietNoteAfter) {
+      *settings_.notes << "zepra: waiting for " << peer_name() << " (no word for a second)\n";
+      quiet_noted_ = true;
+    } else if (quiet_noted_ && at - last_heard_ < kQuietNoteAfter) {
+      *settings_.notes << "zepra: " << peer_name() << " is back\n";
+      quiet_noted_ = false;
+    }
+  }
+  adapt_delay();
+  send_update_if_due(false);
+
+  if (waiting_at_ != now) {
+    waiting_at_ = now;
+    waiting_since_ = at;
+  }
+  std::vector<WireEvent> to_send;
+  Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
+  try {
+    verdict = lockstep_.check(now, machine.now_ns(),
+                              now.resting ? display_hash(machine.display()) : 0,
+                              typing, to_send);
+  } catch (const LockstepError& error) {
+    fail(std::string(error.what()) + "; the trace and the recording are kept");
+    end_session();
+  }
+  for (const WireEvent& event : to_send) send_event(event);
+  if (verdict == Lockstep::Verdict::BothFinished) {
+    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess,
+                               {}};
+  }
+  if (verdict == Lockstep::Verdict::Wait) {
+    if (peer_left_) {
+      fail(peer_name() + " left the game");
+      end_session();
+    }
+    return false;
+  }
+  if (now.resting && lockstep_.answered_peer() && held_rest_ != now.polls_done) {
+    // The peer has waited a one-way trip for this answer already: wait as
+    // long, so that both leave the prompt together.
+    if (!hold_until_) {
+      hold_until_ = at + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double, std::milli>(round_trip_ms_ / 2.0));
+    }
+    if (at < *hold_until_) return false;
+    held_rest_ = now.polls_done;
+    hold_until_.reset();
+  }
+  if (!now.resting) {
+    const double waited_ms = std::chrono::duration<double, std::milli>(at - waiting_since_).count();
+    if (waited_ms >= 1.0) stalls_ms_.push_back(waited_ms);
+    waiting_since_ = at;
+  }
+  return true;
+}
+
+void Session::at_moment(const keys::HostMoment& now, const services::Machine& machine,
+                        keys::KeySink& sink) {
+  machine_ = &machine;
+  if (connected_) lockstep_.place(now, machine.now_ns(), sink);
+}
+
+std::string Session::status() const {
+  if (!connected_) {
+    if (settings_.hosting) {
+      return "waiting for PLAYER 2 to join on port " + std::to_string(settings_.port) +
+             " (Esc cancels)";
+    }
+    return "joining " + settings_.address + ":" + std::to_string(settings_.port) + " (Esc cancels)";
+  }
+  const Clock::time_point at = Clock::now();
+  const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;
+  if (at - last_heard_ > kShowWaitingAfter || held) return "waiting for " + peer_name();
+  std::string text = peer_name() + " at " + peer_address_ + ", round trip " +
+                     std::to_string(static_cast<int>(std::lround(std::max(0.0, round_trip_ms_)))) +
+                     " ms, input delay " + std::to_string(delay_steps_) +
+                     (delay_steps_ == 1 ? " step" : " steps");
+  return text;
+}
+
+void Session::finish() {
+  if (peer_ == nullptr || host_ == nullptr) return;
+  if (connected_ && !failure_ && machine_ != nullptr) {
+    // The last progress reliably, so the peer can play out to the same end.
+    send_update_if_due(true);
+    Update last;
+    last.progress_ns = lockstep_.local_progress(machine_->now_ns());
+    last.events_sent = lockstep_.local_events();
+    last.update_number = updates_sent_;
+    last.first_seq = 1;
+    send(last, true);
+  }
+  enet_peer_disconnect_later(peer_, 0);
+  const Clock::time_point until = Clock::now() + kGoodbyeWait;
+  ENetEvent event;
+  while (Clock::now() < until && enet_host_service(host_, &event, 10) >= 0) {
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+  }
+  peer_ = nullptr;
+}
+
+Session::Figures Session::figures() const {
+  return {delay_steps_, round_trip_ms_, stalls_ms_};
+}
+
+}  // namespace online

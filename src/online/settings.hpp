@@ -1,0 +1,20 @@
+// Session settings from the command line's --host / --join texts: the one
+// reading of them that main (to refuse a bad one early) and the hosts share.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "online/session.hpp"
+
+namespace online {
+
+// Nothing when neither is given; otherwise the settings, or nothing with
+// `error` saying what is wrong. `timeout_seconds` bounds the silence of a
+// peer (and, when `give_up_waiting`, the wait for one to join).
+std::optional<SessionSettings> settings_from(const std::optional<std::string>& host_place,
+                                             const std::optional<std::string>& join_place,
+                                             int timeout_seconds, bool give_up_waiting,
+                                             const std::string& version, std::string& error);
+
+}  // namespace online
