@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::size_t kRecentKept = 64;
 
-std::string polls_text(std::uint64_t polls) { return std::to_string(polls); }
+std::string polls_text(std::uint64_t polls) {
+  return std::to_string(polls);
+}
 
 }  // namespace
 
@@ -178,8 +180,8 @@ void Lockstep::place_stream(Stream& stream, const keys::HostMoment& now, std::in
   }
   for (auto it = stream.pending.begin();
        it != stream.pending.end() && it->kind != WireEvent::Kind::Rest;) {
-    const bool due = it->target_ns <= now_ns &&
-                     (it->kind == WireEvent::Kind::Break || now.before_poll);
+    const bool due =
+        it->target_ns <= now_ns && (it->kind == WireEvent::Kind::Break || now.before_poll);
     if (!due) {
       ++it;
       continue;

@@ -115,7 +115,9 @@ std::uint32_t Session::clock_ms() const {
          1;
 }
 
-std::string Session::peer_name() const { return settings_.hosting ? "PLAYER 2" : "PLAYER 1"; }
+std::string Session::peer_name() const {
+  return settings_.hosting ? "PLAYER 2" : "PLAYER 1";
+}
 
 void Session::fail(std::string reason) {
   if (failure_) return;
@@ -336,7 +338,8 @@ void Session::handle(const Message& message) {
       return;
     }
     if (hello_sent_) {
-      round_trip_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - *hello_sent_).count();
+      round_trip_ms_ =
+          std::chrono::duration<double, std::milli>(Clock::now() - *hello_sent_).count();
       delay_steps_ = delay_steps_for(round_trip_ms_, 0);
       lockstep_.set_delay_ns(delay_steps_ * kStepNs);
     }
@@ -440,16 +443,15 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
   try {
     verdict = lockstep_.check(now, machine.now_ns(),
-                              now.resting ? display_hash(machine.display()) : 0,
-                              typing, to_send);
+                              now.resting ? display_hash(machine.display()) : 0, typing, to_send);
   } catch (const LockstepError& error) {
     fail(std::string(error.what()) + "; the trace and the recording are kept");
     end_session();
   }
   for (const WireEvent& event : to_send) send_event(event);
   if (verdict == Lockstep::Verdict::BothFinished) {
-    throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess,
-                               {}};
+    throw services::ProgramEnd{
+        services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }
   if (verdict == Lockstep::Verdict::Wait) {
     if (peer_left_) {

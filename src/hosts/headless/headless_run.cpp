@@ -91,9 +91,9 @@ int run_headless(const app::AppOptions& options) {
   // poll until the peer's keys for it are known.
   std::optional<online::Session> session;
   std::string online_error;
-  if (auto settings =
-          online::settings_from(options.host_place, options.join_place,
-                                options.online_timeout_seconds, true, app::kVersion, online_error)) {
+  if (auto settings = online::settings_from(options.host_place, options.join_place,
+                                            options.online_timeout_seconds, true, app::kVersion,
+                                            online_error)) {
     settings->notes = &std::cerr;
     try {
       session.emplace(*settings);
