@@ -122,8 +122,9 @@ std::string Session::peer_name() const {
 void Session::fail(std::string reason) {
   if (failure_) return;
   failure_ = std::move(reason);
+  // Later: what was sent last (a refusal) still arrives before the goodbye.
   if (peer_ != nullptr) {
-    enet_peer_disconnect(peer_, 0);
+    enet_peer_disconnect_later(peer_, 0);
     enet_host_flush(host_);
   }
 }
