@@ -1,11 +1,9 @@
-// The end of a run, shared by every host.
+// The end of a run, shared by every host: how it ended and the recording's
+// end. No file here, so the page, which writes none, has it too;
+// end_run, which closes files, is in end_run.cpp.
 #include "hosts/common/run_end.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <exception>
-#include <fstream>
-#include <stdexcept>
+#include <string>
 
 #include "program_identity.hpp"
 
@@ -41,22 +39,14 @@ std::string program_message(std::string_view message) {
   return std::string(app::kProgramName) + ": " + std::string(message);
 }
 
-RunEnd run_to_end(const std::function<void()>& program) {
-  RunEnd run;
-  try {
-    program();
-    // A program that returns has not ended the way a program ends.
-    throw std::logic_error("the program returned without ending");
-  } catch (const services::ProgramEnd& end) {
-    run.end = end;
-    run.exit_status = status_for(end);
-    run.error_line = error_line_for(end);
-  } catch (const std::exception& error) {
-    run.end = {Reason::ServiceFailure, services::kExitFailure, error.what()};
-    run.exit_status = services::kExitFailure;
-    run.error_line = program_message(std::string("internal error: ") + error.what());
-  }
-  return run;
+RunEnd ended_with(const services::ProgramEnd& end) {
+  return {end, status_for(end), error_line_for(end)};
+}
+
+RunEnd failed_with(const char* what) {
+  return {{Reason::ServiceFailure, services::kExitFailure, what},
+          services::kExitFailure,
+          program_message(std::string("internal error: ") + what)};
 }
 
 void end_recording(ScriptRecorder& recorder, bool stopped_by_host, std::uint64_t moments_at_end) {
@@ -65,32 +55,6 @@ void end_recording(ScriptRecorder& recorder, bool stopped_by_host, std::uint64_t
   } else {
     recorder.game_ended(moments_at_end);
   }
-}
-
-int end_run(const RunEnd& run, const RunOutputs& outputs, std::ostream& errors) {
-  int status = run.exit_status;
-  if (!run.error_line.empty()) errors << run.error_line << '\n';
-  if (outputs.recorder != nullptr) {
-    end_recording(*outputs.recorder, outputs.stopped_by_host, outputs.moments_at_end);
-    if (outputs.recorder->failed()) {
-      errors << program_message("cannot write recording " + outputs.recording_path +
-                                ": the recording is incomplete")
-             << '\n';
-      status = services::kExitUsage;
-    }
-  }
-  if (outputs.trace != nullptr) outputs.trace->finish();
-  if (outputs.trace_file != nullptr) {
-    try {
-      outputs.trace_file->commit();
-    } catch (const OutputError& error) {
-      errors << program_message(std::string("--trace: ") + error.what() +
-                                " (an older file of that name is left as it was)")
-             << '\n';
-      status = services::kExitUsage;
-    }
-  }
-  return status;
 }
 
 }  // namespace hosts::common

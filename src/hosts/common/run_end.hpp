@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <iosfwd>
 #include <ostream>
 #include <string>
@@ -33,11 +33,28 @@ struct RunEnd {
   std::string error_line;
 };
 
-// Runs `program` until the program ends. A ProgramEnd is the only way it
-// should end; any other exception, or a program that returns, is reported
-// as an internal error (kExitFailure) rather than losing the trace and the
-// recording.
-RunEnd run_to_end(const std::function<void()>& program);
+// The run's end when the program ended with `end`.
+RunEnd ended_with(const services::ProgramEnd& end);
+// The run's end when something else stopped it: an internal error.
+RunEnd failed_with(const char* what);
+
+// Runs `program` (called with no arguments) until the program ends. A
+// ProgramEnd is the only way it should end; any other exception, or a
+// program that returns, is reported as an internal error (kExitFailure)
+// rather than losing the trace and the recording. A template, not a
+// std::function, so the page's build (whose waits unwind the stack through
+// the program, and not through the standard library) can run it too.
+template <typename Program>
+RunEnd run_to_end(Program&& program) {
+  try {
+    program();
+  } catch (const services::ProgramEnd& end) {
+    return ended_with(end);
+  } catch (const std::exception& error) {
+    return failed_with(error.what());
+  }
+  return failed_with("the program returned without ending");
+}
 
 // What the end of a run closes; every part is optional.
 struct RunOutputs {
