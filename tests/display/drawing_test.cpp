@@ -41,8 +41,7 @@ TEST(SetPixel, OffTheScreenChangesNoPixel) {
   for (const auto& point : points) {
     Display display = graphics_display();
     display.set_pixel(point.x, point.y, 3);
-    EXPECT_EQ(count_pixels(display, 0), Display::kPixelWidth * Display::kPixelHeight)
-        << point.x << "," << point.y;
+    EXPECT_EQ(count_pixels(display, 0), 64'000) << point.x << "," << point.y;
   }
 }
 

@@ -45,17 +45,18 @@ TEST(Pacer, SmallDebtIsCaughtUpNotForgiven) {
 TEST(Pacer, LargeDebtIsDroppedRatherThanRaced) {
   RealTimePacer pacer(100);
   pacer.anchor(0, 0);
-  // The process was stopped for a second: start afresh from now.
-  EXPECT_EQ(pacer.due_real_ns(50 * kMs, 1050 * kMs + RealTimePacer::kMostDebtNs + 1),
-            1050 * kMs + RealTimePacer::kMostDebtNs + 1);
-  const std::int64_t resumed = 1050 * kMs + RealTimePacer::kMostDebtNs + 1;
+  // The process was stopped: 250 ms of debt and a nanosecond more is
+  // dropped, and the pace starts afresh from now.
+  const std::int64_t resumed = 300 * kMs + 1;
+  EXPECT_EQ(pacer.due_real_ns(50 * kMs, resumed), resumed);
   EXPECT_EQ(pacer.due_real_ns(100 * kMs, resumed), resumed + 50 * kMs);
 }
 
 TEST(Pacer, DebtOfExactlyTheLimitIsKept) {
   RealTimePacer pacer(100);
   pacer.anchor(0, 0);
-  EXPECT_EQ(pacer.due_real_ns(50 * kMs, 50 * kMs + RealTimePacer::kMostDebtNs), 50 * kMs);
+  // 250 ms behind is still caught up.
+  EXPECT_EQ(pacer.due_real_ns(50 * kMs, 300 * kMs), 50 * kMs);
 }
 
 TEST(Pacer, ReanchoringAfterAWaitForgetsTheTimeSpentWaiting) {

@@ -17,7 +17,7 @@ using hosts::sdl::ScheduledTone;
 using hosts::sdl::SquareWaveSynth;
 
 constexpr int kRate = 48000;
-constexpr int kPeak = static_cast<int>(SquareWaveSynth::kAmplitude * 32767.0);
+constexpr int kPeak = 8191;  // a quarter of full scale
 
 std::vector<std::int16_t> render(SquareWaveSynth& synth, std::size_t count) {
   std::vector<std::int16_t> samples(count);

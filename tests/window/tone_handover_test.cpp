@@ -125,7 +125,8 @@ TEST(ToneHandover, ChainTooFarFromItsFreshPlaceIsPlacedAfresh) {
   hand_over(handover, speaker, 10 * kMs, {0, 0});  // ends at sample 480
   speaker.start(10 * kMs, 20 * kMs, 611);
   // The stream has run on far past where the chain would put the tone.
-  const std::int64_t far = 480 + 2 * (ToneHandover::kChainToleranceNs / kMs) * kRate / 1000;
+  // 40 ms (1,920 samples) on: twice the 20 ms a chain may drift.
+  const std::int64_t far = 480 + 1920;
   const std::vector<ScheduledTone> tones = hand_over(handover, speaker, 10 * kMs, {10 * kMs, far});
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].start_sample, far);
