@@ -97,7 +97,8 @@ TEST(Recording, ASteeredMatchReplaysExactlyHeadlessAndInTheWindow) {
     }));
     ASSERT_TRUE(grab_when(game, 15s, start_prompt_shows)) << "no second round";
     ASSERT_TRUE(game.ask_to_close());
-    EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+    EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0))
+        << game.process().standard_error();
   }
   const std::string recording = read_file(folder.path() + "/rec.txt");
   expect_a_recording(recording);

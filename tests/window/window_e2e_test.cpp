@@ -267,7 +267,8 @@ TEST(Ending, ClosingTheWindowEndsTheRunAtOnceWithStatusZero) {
   GameUnderTest game(screen, {"--mute"});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
   ASSERT_TRUE(game.ask_to_close());
-  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0))
+      << game.process().standard_error();
 }
 
 class StopSignal : public ::testing::TestWithParam<int> {};

@@ -34,6 +34,7 @@
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_host.hpp"
+#include "hosts/sdl/x11_errors.hpp"
 #include "services/exit_status.hpp"
 #include "services/machine.hpp"
 
@@ -252,6 +253,9 @@ int run_window(const app::AppOptions& options) {
   // Before SDL starts any thread, so that every thread has the signals blocked.
   StopSignals stop_signals;
   set_sdl_hints();
+  // Before SDL opens its X connections, so that SDL keeps ours as the one
+  // it hands errors on to.
+  tolerate_messages_to_gone_windows();
   std::string why_not;
   const bool video_started = start_video(why_not);
   SdlSession session(stop_signals);
