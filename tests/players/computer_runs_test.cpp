@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app_options.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/players_from_options.hpp"
 #include "hosts/common/script.hpp"
@@ -73,11 +72,9 @@ struct HeadlessRun {
 // Runs `script` with the computer as `computer` / `level` asks.
 HeadlessRun run_with_computer(const std::string& script_text, const std::string& computer,
                               const std::string& level, bool record = false) {
-  app::AppOptions options;
-  options.computer = computer;
-  options.level = level;
   game::GameState state;
-  hosts::common::ExtraPlayers players = hosts::common::players_from_options(options, state);
+  hosts::common::ExtraPlayers players =
+      hosts::common::players_from_options({computer, level}, state);
   std::vector<std::unique_ptr<WatchedSource>> watched;
   hosts::headless::RunAdditions additions;
   additions.state = &state;

@@ -17,7 +17,7 @@ std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game
                                                    answers_prompts);
 }
 
-ExtraPlayers players_from_options(const app::AppOptions& options, const game::GameState& state) {
+ExtraPlayers players_from_options(const PlayerChoice& options, const game::GameState& state) {
   ExtraPlayers players;
   if (options.computer.empty()) return players;
   const bool both = options.computer == "both";

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app_options.hpp"
 #include "game/game_state.hpp"
 #include "keys/key_source.hpp"
 
@@ -26,8 +25,14 @@ struct ExtraPlayers {
   bool attract_mode = false;
 };
 
-// The players `options` asks for, reading `state` (which must outlive them).
-ExtraPlayers players_from_options(const app::AppOptions& options, const game::GameState& state);
+// What the command line (--computer, --level) asks for.
+struct PlayerChoice {
+  std::string computer;  // the cycles it steers: "1", "2" or "both"; empty for none
+  std::string level;     // its level; empty for "normal"
+};
+
+// The players `choice` asks for, reading `state` (which must outlive them).
+ExtraPlayers players_from_options(const PlayerChoice& choice, const game::GameState& state);
 
 // One player by name for `player` (1 or 2): "easy", "normal", "hard" (the
 // computer) or "baseline" (the sparring bot). nullptr for an unknown name.

@@ -82,7 +82,8 @@ int run_headless(const app::AppOptions& options) {
   // The computer (when asked for) steers beside the script, which types for
   // the person; it reads the state the game runs on.
   game::GameState state;
-  common::ExtraPlayers players = common::players_from_options(options, state);
+  common::ExtraPlayers players =
+      common::players_from_options({options.computer, options.level}, state);
   additions.state = &state;
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) {
     additions.sources.push_back(source.get());

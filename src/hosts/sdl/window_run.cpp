@@ -224,7 +224,8 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   if (ready.trace_output) trace.emplace(ready.trace_output->stream());
 
   game::GameState state;
-  common::ExtraPlayers players = common::players_from_options(options, state);
+  common::ExtraPlayers players =
+      common::players_from_options({options.computer, options.level}, state);
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) host.add_source(*source);
   host.show_players(players.title, players.attract_mode);
 
