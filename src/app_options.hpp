@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hosts/common/pace_range.hpp"
 #include "program_identity.hpp"
@@ -39,6 +41,24 @@ struct AppOptions {
   std::optional<std::string> host_place;
   std::optional<std::string> join_place;
   int online_timeout_seconds = 10;  // silence of the peer that ends the session
+
+  // Desktop play in the window: key map, pads, pause, sound, picture, and
+  // the settings file that keeps them between runs (desktop_options.cpp).
+  std::string keys = "classic";                                    // the key map's preset
+  std::vector<std::pair<std::string, std::string>> key_overrides;  // from the settings file
+  std::vector<std::pair<std::string, std::string>> pad_overrides;  // from the settings file
+  bool pads = true;
+  bool focus_pause = true;      // losing the focus in play pauses the game
+  int volume = 50;              // 0..100: the square wave's amplitude
+  bool nearest_filter = false;  // plain nearest-neighbour scaling instead of sharp-but-even
+  // The window's size when the game last ended (unless --scale is given).
+  std::optional<std::pair<int, int>> window_size;
+  // Where the settings file is ("" when it has no place): the window
+  // remembers fullscreen and its size there when the game ends.
+  std::string settings_file;
+  bool print_keys = false;
+  bool list_pads = false;
+  bool save_settings = false;
 };
 
 }  // namespace app

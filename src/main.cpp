@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app_options.hpp"
+#include "desktop_options.hpp"
 #include "hosts/common/pace_range.hpp"
 #include "hosts/headless/headless_run.hpp"
 #include "online/settings.hpp"
@@ -19,20 +21,6 @@ namespace {
 
 using services::kExitFailure;
 using services::kExitUsage;
-
-const char* const kKeysHelp =
-    "Keys in play (CapsLock and NumLock must be on):\n"
-    "  Player 1: W up, Z down, A left, D right, Q slower, E faster\n"
-    "  Player 2: 8 up, 2 down, 4 left, 6 right, 7 slower, 9 faster\n"
-    "            (top-row digits or the keypad with NumLock on)\n"
-    "  R  new match      B  quit at once\n"
-    "  Ctrl+Break (or Ctrl+ScrollLock)  the break key\n"
-    "Window: Alt+Enter or F11 fullscreen, F12 screenshot (into the pictures folder),\n"
-    "        close to quit; Esc ends a replay. A note shows while CapsLock or\n"
-    "        NumLock is off.\n"
-    "Against the computer: --computer 2 (you steer player 1 with W A D Z Q E) or\n"
-    "  --computer 1 (you steer player 2); you start each round and answer the\n"
-    "  questions. --computer both plays a demonstration; Esc (or B) ends it.\n";
 
 // A plain decimal number from `least` to `most`: CLI11 alone would also
 // take "0x4" (as 4), and says "not in range" of a word that is no number.
@@ -85,11 +73,13 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--scale", options.scale, "Window size as a multiple of 320x240")
       ->check(whole_number(1, 16))
       ->type_name("N");
-  cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen");
-  cli.add_flag("--integer-scale", options.integer_scale, "Scale by whole numbers only");
-  cli.add_flag("--square-pixels", options.square_pixels,
+  cli.add_flag("--fullscreen,!--windowed", options.fullscreen,
+               "Start in fullscreen (--windowed: in a window)");
+  cli.add_flag("--integer-scale,!--no-integer-scale", options.integer_scale,
+               "Scale by whole numbers only");
+  cli.add_flag("--square-pixels,!--no-square-pixels", options.square_pixels,
                "Show square pixels (320x200) instead of the monitor's 4:3 shape");
-  cli.add_flag("--mute", options.mute, "No sound");
+  cli.add_flag("--mute,!--no-mute", options.mute, "No sound (--no-mute: with sound)");
   cli.add_option("--pace", options.pace_percent,
                  "Speed of the whole game in percent of normal (default 100)")
       ->check(whole_number(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
@@ -147,9 +137,10 @@ int main(int argc, char** argv) {
   app::AppOptions options;
   CLI::App cli{std::string(app::kTitle) + ": a two-player light-cycle duel on one keyboard.",
                app::kProgramName};
-  cli.footer(kKeysHelp);
+  cli.footer([&cli, &options] { return app::current_keys_help(cli, options); });
   cli.set_version_flag("--version", std::string(app::kProgramName) + " " + app::kVersion);
   add_options(cli, options);
+  app::add_desktop_options(cli, options);
   if (const std::string refusal = flag_given_a_value(argc, argv, cli); !refusal.empty()) {
     std::cerr << app::kProgramName << ": " << refusal << " (try --help)\n";
     return kExitUsage;
@@ -179,6 +170,11 @@ int main(int argc, char** argv) {
     std::cerr << app::kProgramName << ": " << refusal << '\n';
     return kExitUsage;
   }
+  // The settings file is the window's: a headless run means the same on
+  // every machine.
+  if (!options.headless_script || options.print_keys) {
+    if (const std::optional<int> status = app::settle_desktop_options(cli, options)) return *status;
+  }
   if (options.headless_script) {
     if (options.replay_file) {
       std::cerr << app::kProgramName
@@ -197,6 +193,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 #ifdef ZEPRA_HAVE_WINDOW
+  if (options.list_pads) return hosts::sdl::list_pads();
   return hosts::sdl::run_window(options);
 #else
   std::cerr << app::kProgramName

@@ -171,9 +171,9 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     }));
   }, [caps, num]);
   for (const [caps, num, expected] of [
-    [false, false, "TURN CAPSLOCK AND NUMLOCK ON TO STEER"],
-    [false, true, "CAPSLOCK IS OFF: LETTERS DO NOT STEER"],
-    [true, false, "NUMLOCK IS OFF: THE KEYPAD CANNOT STEER"],
+    [false, false, "CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING / NUMLOCK OFF: THE KEYPAD CANNOT STEER"],
+    [false, true, "CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING"],
+    [true, false, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"],
     [true, true, ""],
   ]) {
     await press(caps, num);
@@ -195,8 +195,9 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     }
     return { count, width: canvas.width, height: canvas.height };
   });
-  assert.equal(yellow.width, 8 * "CAPSLOCK IS OFF: LETTERS DO NOT STEER".length);
-  assert.equal(yellow.height, 8);
+  // Two lines, each centred under the longer.
+  assert.equal(yellow.width, 8 * "CAPSLOCK OFF: PLAYER 1 CANNOT STEER".length);
+  assert.equal(yellow.height, 16);
   assert.ok(yellow.count > 100, `only ${yellow.count} yellow pixels`);
   await page.close();
 });

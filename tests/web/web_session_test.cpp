@@ -320,9 +320,17 @@ TEST_P(PageLockNote, FollowsTheLockKeysAsTheKeyEventsTellThem) {
 INSTANTIATE_TEST_SUITE_P(
     Locks, PageLockNote,
     testing::Values(
-        LockCase{"BothOff", false, false, {"TURN CAPSLOCK AND NUMLOCK ON TO STEER", ""}},
-        LockCase{"CapsLockOff", false, true, {"CAPSLOCK IS OFF: LETTERS DO NOT STEER", ""}},
-        LockCase{"NumLockOff", true, false, {"NUMLOCK IS OFF: THE KEYPAD CANNOT STEER", ""}},
+        LockCase{"BothOff",
+                 false,
+                 false,
+                 {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING / NUMLOCK OFF: "
+                  "THE KEYPAD CANNOT STEER",
+                  ""}},
+        LockCase{"CapsLockOff",
+                 false,
+                 true,
+                 {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING", ""}},
+        LockCase{"NumLockOff", true, false, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER", ""}},
         LockCase{"BothOnSaysNothing", true, true, {}},
         LockCase{"NotToldWaitsForTheNextEvent", std::nullopt, std::nullopt, {}}),
     [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });

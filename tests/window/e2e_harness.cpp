@@ -285,6 +285,9 @@ GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std:
             // still draw through Mesa.
             environment["SDL_RENDER_DRIVER"] = "software";
             environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+            // A settings folder of its own, so that no test reads or
+            // writes the player's (the test may name another).
+            environment["XDG_CONFIG_HOME"] = config_.path();
             for (const auto& [name, value] : extra) environment[name] = value;
             return environment;
           }(),

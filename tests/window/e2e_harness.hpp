@@ -162,6 +162,7 @@ class GameUnderTest {
   Environment x_environment() const;
 
   const VirtualScreen& screen_;
+  TemporaryFolder config_;  // XDG_CONFIG_HOME, unless the test gives one
   Process process_;
   Locks locks_;
   bool caps_lock_on_ = false;

@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "services/machine.hpp"
 
@@ -82,14 +83,19 @@ TEST(PixelFootprints, VerticalIsTheWholeNumberNearestSixFifths) {
   }
 }
 
-// ---- The window's note below the picture ----
+// ---- The window's note beside the picture ----
+
+const std::vector<std::string> kOneLine = {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"};
+const std::vector<std::string> kTwoLines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
+                                            "AND R, B, Y, N DO NOTHING"};
 
 struct LayoutCase {
   const char* name;
   int output_width;
   int output_height;
   ViewShape shape;
-  int note_columns;
+  std::vector<std::string> note;
+  int reserved_height;
   hosts::sdl::ViewLayout layout;
 };
 
@@ -98,51 +104,66 @@ void PrintTo(const LayoutCase& value, std::ostream* out) {
 }
 
 const LayoutCase kLayoutCases[] = {
-    {"NoNoteLeavesThePictureAlone", 960, 720, kMonitor, 0, {{0, 0, 960, 720}, {}, 0}},
-    // The picture shrinks to leave a 36-pixel strip, glyph pixels 3x3.
-    {"DefaultWindowMakesRoom", 960, 720, kMonitor, 37, {{24, 0, 912, 684}, {36, 690, 888, 24}, 3}},
-    // 45 glyphs of 24 pixels would not fit across: 16-pixel glyphs instead.
-    {"LongNoteTakesSmallerGlyphs",
+    {"NoNoteLeavesThePictureAlone", 960, 720, kMonitor, {}, 0, {{0, 0, 960, 720}, {}, {}}},
+    // The default window has no bars: until it grows, there is no room.
+    {"NoRoomNoNote", 960, 720, kMonitor, kOneLine, 0, {{0, 0, 960, 720}, {}, {}}},
+    // Grown by 44 pixels: glyph pixels of 3 x 3.6, like the picture's.
+    {"TheStripTheWindowAdded",
      960,
-     720,
+     764,
      kMonitor,
-     45,
-     {{16, 0, 928, 696}, {120, 700, 720, 16}, 2}},
-    // The bar below the picture is tall enough: the picture stays as it is.
+     kOneLine,
+     44,
+     {{0, 0, 960, 720}, {48, 727, 864, 29}, kOneLine}},
+    {"TwoLinesInTheirStrip",
+     960,
+     792,
+     kMonitor,
+     kTwoLines,
+     72,
+     {{0, 0, 960, 720}, {60, 727, 840, 58}, kTwoLines}},
+    // The bar below the picture is tall enough: nothing moves.
     {"TallWindowUsesTheBarBelow",
      960,
      1000,
      kMonitor,
-     37,
-     {{0, 140, 960, 720}, {36, 970, 888, 24}, 3}},
+     kOneLine,
+     0,
+     {{0, 140, 960, 720}, {48, 915, 864, 29}, kOneLine}},
+    // Fullscreen on a wide screen: wrapped into the bar beside the picture,
+    // as large as fits (the word NUMLOCK needs 7 columns).
     {"FullscreenWithSideBars",
      1920,
      1080,
      kMonitor,
-     37,
-     {{264, 0, 1392, 1044}, {516, 1050, 888, 24}, 3}},
-    {"SmallestScale", 320, 240, kMonitor, 37, {{8, 0, 304, 228}, {12, 230, 296, 8}, 1}},
-    // 3x4 window pixels a screen pixel no longer fit above the strip: 2x2 do.
-    {"WholePixelsStepDown",
-     960,
-     800,
-     kMonitorWhole,
-     37,
-     {{160, 182, 640, 400}, {36, 770, 888, 24}, 3}},
-    {"TooLowForANote", 320, 20, kMonitor, 37, {{146, 0, 27, 20}, {}, 0}},
+     kOneLine,
+     0,
+     {{240, 0, 1440, 1080},
+      {5, 454, 230, 173},
+      {"NUMLOCK", "OFF: THE", "KEYPAD", "CANNOT", "STEER"}}},
+    {"TooLowForANote", 320, 20, kMonitor, kOneLine, 0, {{146, 0, 27, 20}, {}, {}}},
 };
 
 class NoteLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(NoteLayout, PutsTheNoteBelowThePictureNeverOnIt) {
+TEST_P(NoteLayout, PutsTheNoteBesideThePictureNeverOnItNorShrinksIt) {
   const LayoutCase& c = GetParam();
   const hosts::sdl::ViewLayout layout =
-      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note_columns);
+      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note, c.reserved_height);
   EXPECT_EQ(layout.picture, c.layout.picture);
   EXPECT_EQ(layout.note, c.layout.note);
-  EXPECT_EQ(layout.note_scale, c.layout.note_scale);
-  if (layout.note.width > 0) {
-    EXPECT_GE(layout.note.y, layout.picture.y + layout.picture.height) << "the note covers it";
+  EXPECT_EQ(layout.note_lines, c.layout.note_lines);
+  const hosts::sdl::PictureBox without_note =
+      hosts::sdl::fit_picture(c.output_width, c.output_height - c.reserved_height, c.shape);
+  EXPECT_EQ(layout.picture, without_note) << "the note never shrinks the picture";
+  const hosts::sdl::PictureBox& p = layout.picture;
+  const hosts::sdl::PictureBox& n = layout.note;
+  if (n.width > 0) {
+    const bool apart = n.y >= p.y + p.height || n.y + n.height <= p.y || n.x >= p.x + p.width ||
+                       n.x + n.width <= p.x;
+    EXPECT_TRUE(apart) << "the note covers the picture";
+    EXPECT_LE(n.x + n.width, c.output_width);
+    EXPECT_LE(n.y + n.height, c.output_height);
   }
 }
 
@@ -150,6 +171,54 @@ INSTANTIATE_TEST_SUITE_P(Windows, NoteLayout, ::testing::ValuesIn(kLayoutCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(NoteStrip, IsWhatTheBarBelowLacksForTheNoteAtThePicturesScale) {
+  struct Case {
+    int width;
+    int height;
+    ViewShape shape;
+    std::vector<std::string> note;
+    int strip;
+  };
+  const Case cases[] = {
+      {960, 720, kMonitor, kOneLine, 44},   // 12 glyph pixels of 3.6
+      {960, 720, kMonitor, kTwoLines, 72},  // 20 of 3.6
+      {960, 720, kMonitor, {}, 0},
+      {960, 740, kMonitor, kOneLine, 34},  // the bar below has 10 already
+      {960, 1000, kMonitor, kOneLine, 0},  // and here it has room
+      {640, 400, kSquare, kOneLine, 24},   // 12 glyph pixels of 2
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hosts::sdl::note_strip_needed(c.width, c.height, c.shape, c.note), c.strip)
+        << c.width << "x" << c.height << ", " << c.note.size() << " lines";
+    // Grown by that much, the note fits below the same picture.
+    if (c.strip > 0) {
+      const hosts::sdl::ViewLayout grown =
+          hosts::sdl::lay_out_view(c.width, c.height + c.strip, c.shape, c.note, c.strip);
+      EXPECT_EQ(grown.note_lines, c.note);
+      EXPECT_GE(grown.note.y, grown.picture.y + grown.picture.height);
+    }
+  }
+}
+
+TEST(SharpPrescale, IsTheSmallestWholeEnlargementAtLeastAsLargeAsThePicture) {
+  struct Case {
+    PictureBox picture;
+    int frame_width;
+    PixelFootprint prescale;
+  };
+  const Case cases[] = {
+      {{0, 0, 960, 720}, 320, {3, 4}},    // rows of 3.6 pixels: 4, then shrunk smoothly
+      {{0, 0, 960, 720}, 640, {2, 4}},    // 80 columns: 1.5 pixels across
+      {{0, 0, 960, 600}, 320, {3, 3}},    // exactly 3: no smoothing at all
+      {{0, 0, 1440, 1080}, 320, {5, 6}},  // 4.5 x 5.4
+      {{0, 0, 100, 80}, 320, {1, 1}},     // smaller than the screen
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hosts::sdl::sharp_prescale(c.picture, c.frame_width, 200), c.prescale)
+        << c.picture.width << "x" << c.picture.height << " from " << c.frame_width;
+  }
+}
 
 struct SizeCase {
   int scale;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "hosts/sdl/physical_keys.hpp"
 
 namespace {
 
@@ -25,6 +28,7 @@ struct KeyDownCase {
   bool break_key = false;
   bool toggle_fullscreen = false;
   bool screenshot = false;
+  bool pause = false;
 };
 
 // Test names and failure messages show the case by its name.
@@ -112,7 +116,8 @@ const KeyDownCase kKeyDownCases[] = {
     // The break key, and keys that only look like it.
     {"CtrlBreak", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, {}, true},
     {"CtrlScrollLock", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, {}, true},
-    {"PauseAlone", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE, {}},
+    // Pause alone is the window's: it freezes the game.
+    {"PauseAlone", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE, {}, false, false, false, true},
     {"ScrollLockAlone", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, {}},
     // The window's own keys reach the game as nothing.
     {"F11", SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, {}, false, true},
@@ -131,6 +136,7 @@ TEST_P(KeyDownTranslation, GivesWhatThePcKeyboardGave) {
   EXPECT_EQ(result.break_key, key.break_key);
   EXPECT_EQ(result.toggle_fullscreen, key.toggle_fullscreen);
   EXPECT_EQ(result.screenshot, key.screenshot);
+  EXPECT_EQ(result.pause, key.pause);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDownTranslation, ::testing::ValuesIn(kKeyDownCases),
@@ -157,6 +163,85 @@ TEST(KeyDownTranslation, HeldKeysRepeatButWindowKeysAndBreakDoNot) {
       translator.key_down({SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, true}).toggle_fullscreen);
   EXPECT_FALSE(translator.key_down({SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, true}).break_key);
   EXPECT_FALSE(translator.key_down({SDLK_F12, SDL_SCANCODE_F12, KMOD_NONE, true}).screenshot);
+  EXPECT_FALSE(translator.key_down({SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE, true}).pause);
+}
+
+// ---- Through a key map ----
+
+struct MappedCase {
+  const char* name;
+  SDL_Keycode symbol;
+  SDL_Scancode scancode;
+  Uint16 modifiers;
+  std::vector<Keystroke> keystrokes;
+  bool break_key = false;
+};
+
+void PrintTo(const MappedCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+const MappedCase kArrowsCases[] = {
+    {"UpIsPlayerTwosUp", SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, {ch('8')}},
+    {"WhateverTheLocks", SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_CAPS | KMOD_LSHIFT, {ch('2')}},
+    {"WithCtrlToo", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LCTRL, {ch('4')}},
+    {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, {ch('6')}},
+    {"RightCtrlIsSlower", SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL, {ch('7')}},
+    {"RightShiftIsFaster", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, {ch('9')}},
+    // A mapped modifier held down no longer makes the other player's keys
+    // control keys: W still comes as text.
+    {"HeldRightCtrlLeavesW", SDLK_w, SDL_SCANCODE_W, KMOD_RCTRL, {}},
+    {"LeftCtrlStillCounts", SDLK_w, SDL_SCANCODE_W, KMOD_LCTRL, {ch(23)}},
+    {"TheKeypadStillTypesAsThePc", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, {ext(72)}},
+    {"BreakStaysWithTheLeftCtrl", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, {}, true},
+};
+
+class MappedTranslation : public ::testing::TestWithParam<MappedCase> {};
+
+TEST_P(MappedTranslation, TheArrowsPresetPutsPlayerTwoOnTheArrowKeys) {
+  const MappedCase& key = GetParam();
+  KeyTranslator translator;
+  translator.set_key_map(*hosts::common::KeyMap::preset("arrows"));
+  const KeyResult result = translator.key_down({key.symbol, key.scancode, key.modifiers, false});
+  EXPECT_EQ(result.keystrokes, key.keystrokes);
+  EXPECT_EQ(result.break_key, key.break_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrows, MappedTranslation, ::testing::ValuesIn(kArrowsCases),
+                         [](const ::testing::TestParamInfo<MappedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(MappedTranslation, AMappedKeysTextIsSwallowedAndTheWindowsKeysStay) {
+  hosts::common::KeyMap map = *hosts::common::KeyMap::preset("classic");
+  ASSERT_EQ(map.override_key("Space", "W"), "");
+  ASSERT_EQ(map.override_key("KP5", "Enter"), "");
+  KeyTranslator translator;
+  translator.set_key_map(map);
+  EXPECT_EQ(translator.key_down({SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, false}).keystrokes,
+            std::vector<Keystroke>{ch('W')});
+  EXPECT_TRUE(translator.text_input(" ").keystrokes.empty()) << "one key press, one keystroke";
+  EXPECT_EQ(translator.key_down({SDLK_KP_5, SDL_SCANCODE_KP_5, KMOD_NUM, false}).keystrokes,
+            std::vector<Keystroke>{ch(13)});
+  EXPECT_TRUE(translator.text_input("5").keystrokes.empty());
+  EXPECT_TRUE(
+      translator.key_down({SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, false}).toggle_fullscreen);
+}
+
+TEST(PhysicalKeys, EveryNameAMapTakesIsAKeyOfTheWindowsKeyboard) {
+  std::vector<std::string> named;
+  for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+    if (const auto name = hosts::sdl::physical_key_name(static_cast<SDL_Scancode>(code))) {
+      named.emplace_back(*name);
+    }
+  }
+  for (const std::string& name : hosts::common::physical_key_names()) {
+    EXPECT_EQ(std::count(named.begin(), named.end(), name), 1) << name;
+  }
+  EXPECT_EQ(named.size(), hosts::common::physical_key_names().size());
+  EXPECT_EQ(hosts::sdl::physical_key_name(SDL_SCANCODE_KP_0), "KP0");
+  EXPECT_EQ(hosts::sdl::physical_key_name(SDL_SCANCODE_0), "0");
+  EXPECT_EQ(hosts::sdl::physical_key_name(SDL_SCANCODE_F11), std::nullopt);
 }
 
 struct TextCase {

@@ -2,8 +2,8 @@
 // the picture as the monitor showed it (4:3, 960x720 for the 320-pixel
 // screens) into the pictures folder under names that never replace a file,
 // and says where in the title; with CapsLock or NumLock off the window says
-// so in its title and in a note below the picture, which makes room for it
-// and never covers it.
+// what that costs in its title and in a note in a strip it grows below the
+// picture, which neither covers nor shrinks the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,27 +70,34 @@ TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
   EXPECT_TRUE(game.process().running()) << "the game goes on";
 }
 
-// At 960x720 the note's glyph pixels are 3x3 window pixels in a 36-pixel
-// strip along the bottom (its glyphs from row 690), and the 4:3 picture
-// shrinks to 912x684 above it.
-constexpr PictureBox kPictureAboveNote{24, 0, 912, 684};
-constexpr int kNoteTop = 690;
-constexpr int kNoteScale = 3;
-
-// Whether the note shows `text`, centred, in yellow on black.
-::testing::AssertionResult shows_note(const Picture& picture, std::string_view text) {
-  const int left = (picture.width - static_cast<int>(text.size()) * 8 * kNoteScale) / 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
-    for (int line = 0; line < 8; ++line) {
-      for (int bit = 0; bit < 8; ++bit) {
-        const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
-        const int x = left + (static_cast<int>(i) * 8 + bit) * kNoteScale + 1;
-        const int y = kNoteTop + line * kNoteScale + 1;
-        if (!(picture.at(x, y) == (lit ? kYellow : kBlack))) {
-          return ::testing::AssertionFailure()
-                 << "note '" << text[i] << "' has " << describe(picture.at(x, y)) << " at (" << x
-                 << ", " << y << ")";
+// The note in `box`: `lines` of the game's glyphs, each centred under the
+// longest, in yellow on black, at whatever scale the box gives them.
+::testing::AssertionResult shows_note(const Picture& picture, const PictureBox& box,
+                                      const std::vector<std::string>& lines) {
+  std::size_t columns = 0;
+  for (const std::string& line : lines) columns = std::max(columns, line.size());
+  const double gx = static_cast<double>(box.width) / (8.0 * static_cast<double>(columns));
+  const double gy = static_cast<double>(box.height) / (8.0 * static_cast<double>(lines.size()));
+  if (box.x + box.width > picture.width || box.y + box.height > picture.height) {
+    return ::testing::AssertionFailure() << "the window is " << picture.width << "x"
+                                         << picture.height << ", too small for the note";
+  }
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::string& text = lines[row];
+    const std::size_t indent = (columns - text.size()) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
+      for (int line = 0; line < 8; ++line) {
+        for (int bit = 0; bit < 8; ++bit) {
+          const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
+          const int x =
+              box.x + static_cast<int>((static_cast<double>((indent + i) * 8) + bit + 0.5) * gx);
+          const int y = box.y + static_cast<int>((static_cast<double>(row * 8) + line + 0.5) * gy);
+          if (!(picture.at(x, y) == (lit ? kYellow : kBlack))) {
+            return ::testing::AssertionFailure()
+                   << "note '" << text[i] << "' has " << describe(picture.at(x, y)) << " at (" << x
+                   << ", " << y << ")";
+          }
         }
       }
     }
@@ -103,7 +110,10 @@ bool any_yellow(const Picture& picture) {
                      [](const Rgb& pixel) { return pixel == kYellow; });
 }
 
-TEST(LockKeys, WhileOffTheWindowSaysSoBelowThePictureAndInItsTitle) {
+// At 960x720 the note's glyph pixels are the picture's, 3 x 3.6 window
+// pixels, in a strip the window grows below the picture, which keeps its
+// size: 101 pixels for three lines, 44 for one.
+TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"}, {}, {}, Locks::AsTheyStart);
@@ -111,31 +121,35 @@ TEST(LockKeys, WhileOffTheWindowSaysSoBelowThePictureAndInItsTitle) {
   // The window learns the locks' state once it has the keyboard.
   EXPECT_TRUE(poll_until(5s, [&] {
     return game.title() ==
-           "VOXA ZEPRA CYCLES - CapsLock and NumLock are off: turn them on to steer";
+           "VOXA ZEPRA CYCLES - CapsLock is off: player 1 cannot steer, and R, B and the answers "
+           "Y and N do nothing (the game takes capitals only); NumLock is off: the keypad cannot "
+           "steer";
   })) << game.title();
-  std::optional<Picture> both_off = grab_when(game, 10s, [](const Picture& p) {
-    return shows_text(p, kPictureAboveNote, 40, 2, 1, kTitleRow, kWhite);
+  const std::vector<std::string> both_lines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
+                                               "AND R, B, Y, N DO NOTHING",
+                                               "NUMLOCK OFF: THE KEYPAD CANNOT STEER"};
+  std::optional<Picture> both_off = grab_when(game, 10s, [&](const Picture& p) {
+    return p.height == 821 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {48, 727, 864, 86}, both_lines);
   });
-  ASSERT_TRUE(both_off) << "the title screen is not whole above the note";
-  EXPECT_TRUE(shows_note(*both_off, "TURN CAPSLOCK AND NUMLOCK ON TO STEER"));
-  for (int y = 0; y < kPictureAboveNote.height; ++y) {
-    for (const int x : {0, 23, 936, 959}) ASSERT_EQ(both_off->at(x, y), kBlack) << x << ", " << y;
-  }
+  ASSERT_TRUE(both_off) << "no whole picture with the note in a strip below it";
+  EXPECT_EQ(both_off->width, 960);
 
   game.press_keys({"Caps_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] {
-    return game.title() == "VOXA ZEPRA CYCLES - NumLock is off: the keypad does not steer";
+    return game.title() == "VOXA ZEPRA CYCLES - NumLock is off: the keypad cannot steer";
   })) << game.title();
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return shows_note(p, "NUMLOCK IS OFF: THE KEYPAD CANNOT STEER");
-  }));
+    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {48, 727, 864, 29}, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"});
+  })) << "the strip did not shrink to the one line";
 
   game.press_keys({"Num_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
   const std::optional<Picture> both_on = grab_when(game, 5s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
+    return p.height == 720 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
   });
-  ASSERT_TRUE(both_on) << "the picture did not take the whole window back";
+  ASSERT_TRUE(both_on) << "the window did not give the strip back";
   EXPECT_FALSE(any_yellow(*both_on));
 }
 

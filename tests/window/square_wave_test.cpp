@@ -58,6 +58,22 @@ TEST(SquareWave, PitchIsTheTimerClockOverTheDivisor) {
   }
 }
 
+TEST(SquareWave, TheVolumeSetsThePeak) {
+  struct Case {
+    int volume;
+    int peak;  // of full scale 32767
+  };
+  // 50 is the default, 8191 (a quarter); 100 twice that; 0 silence.
+  for (const Case c : {Case{0, 0}, Case{25, 4096}, Case{50, 8192}, Case{100, 16383}}) {
+    SquareWaveSynth synth(kRate, SquareWaveSynth::amplitude_for_volume(c.volume));
+    synth.schedule({1, 0, kRate / 10, 5966});  // 200 Hz: long flat halves
+    const std::vector<std::int16_t> samples = render(synth, kRate / 10);
+    const int loudest = *std::max_element(samples.begin(), samples.end());
+    EXPECT_NEAR(loudest, c.peak, 2) << "volume " << c.volume;
+  }
+  EXPECT_EQ(SquareWaveSynth::amplitude_for_volume(250), SquareWaveSynth::amplitude_for_volume(100));
+}
+
 TEST(SquareWave, ToneSoundsFromItsStartToItsEndOnly) {
   SquareWaveSynth synth(kRate);
   synth.schedule({1, 100, 600, 662});

@@ -14,32 +14,82 @@ namespace {
 using hosts::sdl::lock_note_for;
 using hosts::sdl::window_title;
 
+using hosts::common::LockNeeds;
+
+const LockNeeds kClassicNeeds = {{true, false}, {false, true}, true};
+const LockNeeds kArrowsNeeds = {{true, false}, {false, false}, true};
+
 struct LockCase {
+  const char* name;
   bool caps_lock_on;
   bool num_lock_on;
+  LockNeeds needs;
   const char* title_text;  // nullptr: no note at all
-  const char* window_text;
+  std::vector<std::string> window_lines;
 };
 
-TEST(LockNote, SaysWhichLockIsOffAndFitsTheGamesFortyColumns) {
+TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
   const LockCase cases[] = {
-      {false, false, "CapsLock and NumLock are off: turn them on to steer",
-       "TURN CAPSLOCK AND NUMLOCK ON TO STEER"},
-      {false, true, "CapsLock is off: the letter keys do not steer",
-       "CAPSLOCK IS OFF: LETTERS DO NOT STEER"},
-      {true, false, "NumLock is off: the keypad does not steer",
-       "NUMLOCK IS OFF: THE KEYPAD CANNOT STEER"},
-      {true, true, nullptr, nullptr},
+      {"both off",
+       false,
+       false,
+       kClassicNeeds,
+       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
+       "game takes capitals only); NumLock is off: the keypad cannot steer",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING",
+        "NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
+      {"caps off",
+       false,
+       true,
+       kClassicNeeds,
+       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
+       "game takes capitals only)",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING"}},
+      {"num off",
+       true,
+       false,
+       kClassicNeeds,
+       "NumLock is off: the keypad cannot steer",
+       {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
+      {"both on", true, true, kClassicNeeds, nullptr, {}},
+      {"arrows: NumLock matters to nobody", true, false, kArrowsNeeds, nullptr, {}},
+      {"arrows, both off: CapsLock still matters",
+       false,
+       false,
+       kArrowsNeeds,
+       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
+       "game takes capitals only)",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING"}},
+      {"nobody steers with letters, the answers still need capitals",
+       false,
+       true,
+       {{false, false}, {false, false}, true},
+       "CapsLock is off: R, B and the answers Y and N do nothing (the game takes capitals only)",
+       {"CAPSLOCK OFF: R, B, Y AND N DO NOTHING"}},
+      {"both players on letters",
+       false,
+       true,
+       {{true, true}, {false, false}, false},
+       "CapsLock is off: players 1 and 2 cannot steer (the game takes capitals only)",
+       {"CAPSLOCK OFF: PLAYERS 1, 2 CANNOT STEER"}},
+      {"no letters needed at all",
+       false,
+       false,
+       {{false, false}, {false, false}, false},
+       nullptr,
+       {}},
   };
   for (const LockCase& c : cases) {
-    const std::optional<hosts::sdl::LockNote> note = lock_note_for(c.caps_lock_on, c.num_lock_on);
-    SCOPED_TRACE(testing::Message()
-                 << "CapsLock " << c.caps_lock_on << ", NumLock " << c.num_lock_on);
+    const std::optional<hosts::sdl::LockNote> note =
+        lock_note_for(c.caps_lock_on, c.num_lock_on, c.needs);
+    SCOPED_TRACE(c.name);
     ASSERT_EQ(note.has_value(), c.title_text != nullptr);
     if (!note) continue;
     EXPECT_EQ(note->title_text, c.title_text);
-    EXPECT_EQ(note->window_text, c.window_text);
-    EXPECT_LE(note->window_text.size(), 40u) << "must fit a 320-pixel-wide window";
+    EXPECT_EQ(note->window_lines, c.window_lines);
+    for (const std::string& line : note->window_lines) {
+      EXPECT_LE(line.size(), 40u) << "must fit the picture's 40 columns";
+    }
   }
 }
 
@@ -68,7 +118,7 @@ std::vector<std::string> as_art(const hosts::common::RgbFrame& frame) {
 }
 
 TEST(NoteFrame, DrawsEachCharacterInTheGamesFontInYellowOnBlack) {
-  const hosts::common::RgbFrame frame = hosts::sdl::note_frame("I:");
+  const hosts::common::RgbFrame frame = hosts::sdl::note_frame({"I:"});
   EXPECT_EQ(frame.width, 16);
   EXPECT_EQ(frame.height, 8);
   const std::vector<std::string> expected = {
@@ -84,6 +134,21 @@ TEST(NoteFrame, DrawsEachCharacterInTheGamesFontInYellowOnBlack) {
       // clang-format on
   };
   EXPECT_EQ(as_art(frame), expected);
+}
+
+TEST(NoteFrame, CentresEachLineUnderTheLongest) {
+  const std::vector<std::string> art = as_art(hosts::sdl::note_frame({"I:I", "I"}));
+  ASSERT_EQ(art.size(), 16u);
+  ASSERT_EQ(art[0].size(), 24u);
+  // The lone I of the second line stands where the colon stands above it.
+  EXPECT_EQ(art[8],
+            "........"
+            ".####..."
+            "........");
+  EXPECT_EQ(art[14],
+            "........"
+            ".####..."
+            "........");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "hosts/sdl/frame_view.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "services/font8x8.hpp"
 
@@ -100,6 +102,12 @@ PixelFootprint footprint_for_scale(int scale, ViewShape shape) {
   return {horizontal, std::max(1, (12 * horizontal + 5) / 10)};
 }
 
+PixelFootprint sharp_prescale(const PictureBox& picture, int frame_width, int frame_height) {
+  if (frame_width <= 0 || frame_height <= 0) return {};
+  auto up = [](int size, int frame) { return std::max(1, (size + frame - 1) / frame); };
+  return {up(picture.width, frame_width), up(picture.height, frame_height)};
+}
+
 PictureBox fit_picture(int output_width, int output_height, ViewShape shape) {
   if (output_width <= 0 || output_height <= 0) return {};
   if (shape.integer_scale) {
@@ -118,24 +126,121 @@ PictureBox fit_picture(int output_width, int output_height, ViewShape shape) {
   return fit_aspect(output_width, output_height, kMonitorAspectWidth, kMonitorAspectHeight);
 }
 
-ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape, int note_columns) {
+namespace {
+
+constexpr int kGlyphPixels = 8;
+constexpr int kNoteMarginGlyphPixels = 2;  // above and below the note's lines
+
+// The note's words wrapped into lines of at most `columns` characters;
+// empty when a word is longer than that.
+std::vector<std::string> wrapped(const std::vector<std::string>& note, int columns) {
+  std::vector<std::string> lines;
+  for (const std::string& text : note) {
+    if (static_cast<int>(text.size()) <= columns) {
+      lines.push_back(text);
+      continue;
+    }
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t blank = text.find(' ', at);
+      const std::string word =
+          text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+      at = blank == std::string::npos ? text.size() : blank + 1;
+      if (word.empty()) continue;
+      if (static_cast<int>(word.size()) > columns) return {};
+      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+int widest(const std::vector<std::string>& lines) {
+  std::size_t most = 0;
+  for (const std::string& line : lines) most = std::max(most, line.size());
+  return static_cast<int>(most);
+}
+
+int rounded(double value) {
+  return static_cast<int>(value + 0.5);
+}
+
+// The note in `area` with glyph pixels of `gx` x `gy` window pixels, if it
+// fits (wrapped to the area's width).
+bool place_note(const PictureBox& area, double gx, double gy, const std::vector<std::string>& note,
+                ViewLayout& layout) {
+  if (area.width <= 0 || area.height <= 0) return false;
+  const int columns = static_cast<int>(area.width / (kGlyphPixels * gx));
+  if (columns < 1) return false;
+  std::vector<std::string> lines = wrapped(note, columns);
+  if (lines.empty()) return false;
+  const int rows = static_cast<int>(lines.size());
+  const double needed = (kGlyphPixels * rows + 2 * kNoteMarginGlyphPixels) * gy;
+  if (needed > area.height + 1e-9) return false;
+  const int width = rounded(widest(lines) * kGlyphPixels * gx);
+  const int height = rounded(rows * kGlyphPixels * gy);
+  layout.note = {
+      area.x + (area.width - width) / 2,
+      area.y + rounded(kNoteMarginGlyphPixels * gy) + (area.height - rounded(needed)) / 2, width,
+      height};
+  layout.note_lines = std::move(lines);
+  return true;
+}
+
+}  // namespace
+
+ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape,
+                        const std::vector<std::string>& note, int reserved_height) {
   ViewLayout layout;
-  layout.picture = fit_picture(output_width, output_height, shape);
-  if (note_columns <= 0) return layout;
-  constexpr int kGlyphPixels = 8;
-  constexpr int kStripGlyphPixels = 12;  // the glyph and two pixels above and below
-  constexpr int kLargestNoteScale = 3;
-  int scale = std::clamp(output_height / 240, 1, kLargestNoteScale);
-  while (scale > 1 && note_columns * kGlyphPixels * scale > output_width) --scale;
-  const int strip = kStripGlyphPixels * scale;
-  if (output_height < 2 * strip) return layout;
-  const int bar_below = output_height - (layout.picture.y + layout.picture.height);
-  if (bar_below < strip) layout.picture = fit_picture(output_width, output_height - strip, shape);
-  const int width = note_columns * kGlyphPixels * scale;
-  layout.note = {(output_width - width) / 2, output_height - strip + 2 * scale, width,
-                 kGlyphPixels * scale};
-  layout.note_scale = scale;
+  const int picture_height = std::max(0, output_height - std::max(0, reserved_height));
+  layout.picture = fit_picture(output_width, picture_height, shape);
+  if (note.empty() || layout.picture.width <= 0) return layout;
+  const PictureBox& picture = layout.picture;
+  const double gx = static_cast<double>(picture.width) / Display::kPixelWidth;
+  const double gy = static_cast<double>(picture.height) / Display::kPixelHeight;
+  const int below_y = picture.y + picture.height;
+  const PictureBox below{0, below_y, output_width, output_height - below_y};
+  const PictureBox above{0, 0, output_width, picture.y};
+  const PictureBox left{0, 0, picture.x, output_height};
+  const PictureBox right{picture.x + picture.width, 0, output_width - picture.x - picture.width,
+                         output_height};
+  // At the picture's scale if it fits anywhere, the bar below first; then
+  // step by step smaller, down to glyph pixels of one window pixel.
+  std::vector<std::pair<double, double>> glyph_sizes;
+  for (double factor = 1.0; gx * factor >= 1.0 && gy * factor >= 1.0; factor *= 0.8) {
+    glyph_sizes.emplace_back(gx * factor, gy * factor);
+  }
+  glyph_sizes.emplace_back(1.0, 1.0);
+  for (const auto& [fx, fy] : glyph_sizes) {
+    for (const PictureBox& area : {below, above, left, right}) {
+      if (place_note(area, fx, fy, note, layout)) return layout;
+    }
+  }
+  layout.note = {};
+  layout.note_lines.clear();
   return layout;
+}
+
+int note_strip_needed(int output_width, int output_height, ViewShape shape,
+                      const std::vector<std::string>& note) {
+  if (note.empty()) return 0;
+  const PictureBox picture = fit_picture(output_width, output_height, shape);
+  if (picture.width <= 0) return 0;
+  const double gx = static_cast<double>(picture.width) / Display::kPixelWidth;
+  const double gy = static_cast<double>(picture.height) / Display::kPixelHeight;
+  const std::vector<std::string> lines =
+      wrapped(note, static_cast<int>(picture.width / (kGlyphPixels * gx)));
+  const int rows = static_cast<int>(lines.empty() ? note.size() : lines.size());
+  const int strip =
+      static_cast<int>(std::ceil((kGlyphPixels * rows + 2 * kNoteMarginGlyphPixels) * gy - 1e-9));
+  const int bar_below = output_height - (picture.y + picture.height);
+  // The window grows at the bottom; the picture keeps its place above.
+  return std::max(0, strip - bar_below);
 }
 
 WindowSize window_size_for_scale(int scale, ViewShape shape) {

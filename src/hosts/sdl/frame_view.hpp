@@ -7,6 +7,9 @@
 // without a window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "services/display.hpp"
 
 namespace hosts::sdl {
@@ -47,29 +50,43 @@ struct PixelFootprint {
 };
 PixelFootprint footprint_for_scale(int scale, ViewShape shape);
 
+// The whole-number enlargement of a `frame_width` x `frame_height` frame
+// (320 or 640 by 200) that the sharp-but-even scaling draws first: the
+// smallest at least as large as `picture` on each axis, so that the smooth
+// scale from there to the picture only ever shrinks, by less than half,
+// and softens each edge by at most one window pixel.
+PixelFootprint sharp_prescale(const PictureBox& picture, int frame_width, int frame_height);
+
 // Where the picture goes in an output of `output_width` x `output_height`
 // pixels: as large as fits with the chosen shape, centred, the rest black.
 // With integer_scale the largest whole-number footprint that fits; when not
 // even 1x1 fits, the plain fitted shape instead. Empty outputs give an empty box.
 PictureBox fit_picture(int output_width, int output_height, ViewShape shape);
 
-// The picture and, below it, a note of the window's own (the lock keys'
-// warning), never on top of the picture. The note is a line of 8x8 glyphs
-// drawn `note_scale` window pixels a glyph pixel, in a strip 12 glyph pixels
-// high at the bottom of the window: in the bar below the picture when that
-// is tall enough, else the picture shrinks to make room above the strip.
+// The picture and a note of the window's own (the lock keys' warning),
+// never on top of the picture and never making it smaller. The note is
+// drawn in the game's 8x8 glyphs at the picture's own scale (a glyph pixel
+// as large as a screen pixel) in the bar below the picture, with 2 glyph
+// pixels above and below; `reserved_height` window pixels at the bottom are
+// a strip the window added for it, which the picture leaves free. When the
+// note does not fit there it goes, wrapped at its words and as large as
+// fits, into the largest bar there is (above, below, or beside the picture,
+// as in fullscreen); when it fits nowhere it is not drawn.
 struct ViewLayout {
   PictureBox picture;
-  PictureBox note;  // empty when there is no note
-  int note_scale = 0;
+  PictureBox note;                      // empty when there is no note
+  std::vector<std::string> note_lines;  // the note's lines as drawn (wrapped)
   bool operator==(const ViewLayout&) const = default;
 };
 
-// The layout for a note of `note_columns` characters (0: no note, the
-// picture as fit_picture places it). The note's glyphs are as large as fit
-// across, from 1 up to a glyph pixel per 240th of the height, at most 3. A
-// window too low for strip and picture both (under two strips) shows no note.
-ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape, int note_columns);
+ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape,
+                        const std::vector<std::string>& note, int reserved_height = 0);
+
+// How many window pixels taller the window must grow so that `note` fits
+// below the picture at the picture's scale, for an output of
+// `output_width` x `output_height` without a strip; 0 when it fits already.
+int note_strip_needed(int output_width, int output_height, ViewShape shape,
+                      const std::vector<std::string>& note);
 
 struct WindowSize {
   int width = 0;

@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "hosts/sdl/window_notes.hpp"
 #include "program_identity.hpp"
@@ -69,10 +71,13 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
     scale = scale_fitting_desktop(kDefaultScale, known ? usable.w : 0,
                                   known ? usable.h - kDecorationAllowance : 0, settings.shape);
   }
-  const WindowSize size = window_size_for_scale(scale, settings.shape);
+  game_window->nearest_filter_ = settings.nearest_filter || settings.shape.integer_scale;
+  const WindowSize size =
+      settings.size ? *settings.size : window_size_for_scale(scale, settings.shape);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (renderer_wants_opengl()) flags |= SDL_WINDOW_OPENGL;
+  game_window->base_window_height_ = size.height;
   game_window->window_ = SDL_CreateWindow(app::kTitle, SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (game_window->window_ == nullptr) {
@@ -95,6 +100,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
 
 GameWindow::~GameWindow() {
   if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -121,18 +127,46 @@ void GameWindow::show_again() {
   draw();
 }
 
-void GameWindow::set_note(std::string_view text) {
-  if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
-  note_texture_ = nullptr;
-  note_columns_ = 0;
-  if (text.empty()) return;
-  const common::RgbFrame note = note_frame(text);
-  note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
-                                    note.width, note.height);
-  if (note_texture_ == nullptr) return;
-  SDL_SetTextureScaleMode(note_texture_, SDL_ScaleModeNearest);
-  SDL_UpdateTexture(note_texture_, nullptr, note.pixels.data(), note.width * 4);
-  note_columns_ = static_cast<int>(text.size());
+void GameWindow::set_note(const std::vector<std::string>& lines) {
+  if (lines == note_) return;
+  note_ = lines;
+  make_room_for_note();
+}
+
+void GameWindow::make_room_for_note() {
+  if (is_fullscreen() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) {
+    return;
+  }
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  int window_width = 0;
+  int window_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  if (window_height <= 0 || output_height <= 0) return;
+  // Output pixels per window coordinate (more than 1 on a high-density display).
+  const double per_window = static_cast<double>(output_height) / window_height;
+  const int base_output = static_cast<int>(base_window_height_ * per_window + 0.5);
+  const int needed = note_strip_needed(output_width, base_output, shape_, note_);
+  if (needed == reserved_height_) return;
+  reserved_height_ = needed;
+  reserved_window_height_ = static_cast<int>(needed / per_window + 0.5);
+  const int asked = base_window_height_ + reserved_window_height_;
+  asked_heights_.push_back(asked);
+  SDL_SetWindowSize(window_, window_width, asked);
+}
+
+void GameWindow::size_changed(int height) {
+  if (is_fullscreen()) return;
+  // The sizes this window asked for arrive in order, some perhaps merged.
+  for (auto it = asked_heights_.begin(); it != asked_heights_.end(); ++it) {
+    if (*it == height) {
+      asked_heights_.erase(asked_heights_.begin(), std::next(it));
+      return;
+    }
+  }
+  // The player resized the window: the strip stays below the new size.
+  base_window_height_ = std::max(1, height - reserved_window_height_);
 }
 
 void GameWindow::set_title(const std::string& title) {
@@ -145,11 +179,32 @@ void GameWindow::draw() {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const ViewLayout layout = lay_out_view(output_width, output_height, shape_, note_columns_);
-  if (texture_ != nullptr && has_frame_) {
-    const SDL_Rect target{layout.picture.x, layout.picture.y, layout.picture.width,
-                          layout.picture.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  // The strip is what the window has grown beyond its own height (once the
+  // window system has made it so; until then the picture keeps its size).
+  int reserved = 0;
+  int window_width = 0;
+  int window_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  if (!is_fullscreen() && reserved_height_ > 0 && window_height > 0) {
+    const double per_window = static_cast<double>(output_height) / window_height;
+    reserved = std::clamp(output_height - static_cast<int>(base_window_height_ * per_window + 0.5),
+                          0, reserved_height_);
+  }
+  const ViewLayout layout = lay_out_view(output_width, output_height, shape_, note_, reserved);
+  if (texture_ != nullptr && has_frame_) draw_picture(layout.picture);
+  if (layout.note_lines != note_texture_lines_) {
+    if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
+    note_texture_ = nullptr;
+    note_texture_lines_ = layout.note_lines;
+    if (!note_texture_lines_.empty()) {
+      const common::RgbFrame note = note_frame(note_texture_lines_);
+      note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                        note.width, note.height);
+      if (note_texture_ != nullptr) {
+        SDL_SetTextureScaleMode(note_texture_, SDL_ScaleModeNearest);
+        SDL_UpdateTexture(note_texture_, nullptr, note.pixels.data(), note.width * 4);
+      }
+    }
   }
   if (note_texture_ != nullptr && layout.note.width > 0) {
     const SDL_Rect target{layout.note.x, layout.note.y, layout.note.width, layout.note.height};
@@ -158,9 +213,58 @@ void GameWindow::draw() {
   SDL_RenderPresent(renderer_);
 }
 
+void GameWindow::draw_picture(const PictureBox& picture) {
+  const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+  const PixelFootprint enlarge = sharp_prescale(picture, texture_width_, texture_height_);
+  const bool exact = picture.width == texture_width_ * enlarge.horizontal &&
+                     picture.height == texture_height_ * enlarge.vertical;
+  // Under one and a half window pixels a screen pixel (a window at scale 1),
+  // a soft edge would be most of each pixel: plain nearest-neighbour there.
+  const bool large =
+      2 * picture.width >= 3 * texture_width_ && 2 * picture.height >= 3 * texture_height_;
+  if (!nearest_filter_ && !exact && large) {
+    const int width = texture_width_ * enlarge.horizontal;
+    const int height = texture_height_ * enlarge.vertical;
+    if (enlarged_ == nullptr || enlarged_width_ != width || enlarged_height_ != height) {
+      if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+      enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                    width, height);
+      enlarged_width_ = width;
+      enlarged_height_ = height;
+      if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    }
+    if (enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
+      return;
+    }
+    // No render targets here: plain nearest-neighbour it is.
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+}
+
 void GameWindow::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GameWindow::is_fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+WindowSize GameWindow::windowed_size() const {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  if (output_height > 0 && reserved_height_ > 0) {
+    height -=
+        static_cast<int>(static_cast<double>(reserved_height_) * height / output_height + 0.5);
+  }
+  return {width, height};
 }
 
 bool GameWindow::can_present() const {

@@ -1,8 +1,13 @@
 // The game's window: an SDL window and renderer that show an RGB frame of
-// the screen with sharp nearest-neighbour pixels in the chosen shape, black
-// bars around it, the window's own note below the picture when there is one,
-// its title, and a fullscreen toggle. It shows what it is given when it is
-// told to; deciding when is the host's job.
+// the screen in the chosen shape with black bars around it, the window's
+// own note beside the picture when there is one (the window grows a strip
+// for it rather than shrink the picture), its title, and a fullscreen
+// toggle. The picture is sharp but even: the frame is first enlarged by
+// whole numbers with nearest-neighbour pixels, then scaled smoothly to its
+// final size, so every screen pixel gets the same size with edges at most
+// one window pixel soft (plain nearest-neighbour as a setting, and under
+// 1.5 window pixels a screen pixel, where a soft edge would be most of it). It shows
+// what it is given when it is told to; deciding when is the host's job.
 #pragma once
 
 #include <SDL_render.h>
@@ -10,8 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/screen_render.hpp"
 #include "hosts/sdl/frame_view.hpp"
@@ -21,7 +28,9 @@ namespace hosts::sdl {
 struct WindowSettings {
   ViewShape shape;
   int scale = 0;  // 1..16, or 0 for the largest up to 3 that fits the desktop (960x720)
+  std::optional<WindowSize> size;  // the size to open at instead of the scale's
   bool fullscreen = false;
+  bool nearest_filter = false;  // plain nearest-neighbour scaling
 };
 
 class GameWindow {
@@ -37,11 +46,18 @@ class GameWindow {
   void show(const common::RgbFrame& frame);
   // Shows the last frame again (after a resize, an expose, a mode switch).
   void show_again();
-  // The note below the picture ("" for none: the picture takes the whole
-  // window again). Takes effect at the next show.
-  void set_note(std::string_view text);
+  // The note beside the picture (no lines: none, and the strip the window
+  // grew for it goes again). Takes effect at the next show.
+  void set_note(const std::vector<std::string>& lines);
   void set_title(const std::string& title);
   void toggle_fullscreen();
+  bool is_fullscreen() const;
+  // The window's new height (window coordinates), from its size event: a
+  // size the window did not ask for itself is the player's.
+  void size_changed(int height);
+  // The size of the window without the strip it grew for a note, as it
+  // would open next time (in window coordinates).
+  WindowSize windowed_size() const;
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
   bool can_present() const;
@@ -54,14 +70,28 @@ class GameWindow {
  private:
   GameWindow() = default;
   void draw();
+  // Draws the frame into `target` on the output, by way of an enlarged
+  // copy unless the nearest filter is asked for.
+  void draw_picture(const PictureBox& target);
+  // Grows or shrinks the window so that the note fits below the picture.
+  void make_room_for_note();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  SDL_Texture* enlarged_ = nullptr;  // the frame enlarged by whole numbers
+  int enlarged_width_ = 0;
+  int enlarged_height_ = 0;
+  bool nearest_filter_ = false;
   SDL_Texture* note_texture_ = nullptr;
-  int note_columns_ = 0;
+  std::vector<std::string> note_;                // as set
+  std::vector<std::string> note_texture_lines_;  // as the texture holds them
+  int reserved_height_ = 0;                      // output pixels the window grew for the note
+  int reserved_window_height_ = 0;               // the same in window coordinates
+  int base_window_height_ = 0;                   // the window's height without the strip
+  std::vector<int> asked_heights_;               // sizes asked for that have not arrived yet
   ViewShape shape_;
   bool has_frame_ = false;
 };

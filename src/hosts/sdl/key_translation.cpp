@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hosts/common/pc_characters.hpp"
+#include "hosts/sdl/physical_keys.hpp"
 
 namespace hosts::sdl {
 
@@ -198,6 +199,17 @@ Answer movement(const Movement& move, const Held& held) {
       Keystroke::extended(held.ctrl && move.with_ctrl != 0 ? move.with_ctrl : move.plain));
 }
 
+// Pause alone freezes the game (the window's business, as on the PC, where
+// the keyboard's own handler held the machine).
+std::optional<Answer> pause_key(const KeyDown& key, const Held& held) {
+  if (held.ctrl || (key.symbol != SDLK_PAUSE && key.scancode != SDL_SCANCODE_PAUSE)) {
+    return std::nullopt;
+  }
+  KeyResult result;
+  result.pause = !key.repeat;
+  return swallowing(result);
+}
+
 // The keypad: digits with NumLock on (Shift turns it round for the key, as
 // on the PC), which arrive as text; cursor keys otherwise.
 std::optional<Answer> keypad_key(const KeyDown& key, const Held& held) {
@@ -280,16 +292,39 @@ std::optional<Answer> alt_combination(const KeyDown& key, const Held& held) {
   }
 }
 
-// In the order they are asked: the window's keys and the break key come
-// before anything the game could see.
-constexpr KeyKind kKeyKinds[] = {window_key,   break_key,   keypad_key,       cursor_key,
-                                 function_key, control_key, ctrl_combination, alt_combination};
+// In the order they are asked: the window's keys, the break key and Pause
+// come before the key map, and the map before the PC's own keys.
+constexpr KeyKind kWindowKinds[] = {window_key, break_key, pause_key};
+constexpr KeyKind kPcKinds[] = {keypad_key,  cursor_key,       function_key,
+                                control_key, ctrl_combination, alt_combination};
 
 }  // namespace
 
+void KeyTranslator::set_key_map(const common::KeyMap& map) {
+  key_map_ = map;
+  mapped_modifiers_ = 0;
+  for (const std::string& name : common::physical_key_names()) {
+    if (map.mapped(name)) mapped_modifiers_ |= modifier_bits_of(name);
+  }
+}
+
 KeyResult KeyTranslator::key_down(const KeyDown& key) {
-  const Held held = held_of(key.modifiers);
-  for (const KeyKind kind : kKeyKinds) {
+  const Held held = held_of(static_cast<Uint16>(key.modifiers & ~mapped_modifiers_));
+  for (const KeyKind kind : kWindowKinds) {
+    if (std::optional<Answer> answer = kind(key, held)) {
+      swallow_text_ = answer->swallows_text;
+      return std::move(answer->result);
+    }
+  }
+  if (key_map_) {
+    if (const std::optional<std::string_view> name = physical_key_name(key.scancode)) {
+      if (const std::optional<Keystroke> mapped = key_map_->mapped(*name)) {
+        swallow_text_ = true;
+        return one_key(*mapped);
+      }
+    }
+  }
+  for (const KeyKind kind : kPcKinds) {
     if (std::optional<Answer> answer = kind(key, held)) {
       swallow_text_ = answer->swallows_text;
       return std::move(answer->result);

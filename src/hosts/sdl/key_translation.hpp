@@ -13,9 +13,11 @@
 
 #include <SDL_keyboard.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/key_map.hpp"
 #include "services/keyboard.hpp"
 
 namespace hosts::sdl {
@@ -26,8 +28,9 @@ struct KeyResult {
   bool break_key = false;                       // Ctrl+Break (or Ctrl+ScrollLock)
   bool toggle_fullscreen = false;               // Alt+Enter, F11
   bool screenshot = false;                      // F12
+  bool pause = false;                           // Pause (without Ctrl)
   bool empty() const {
-    return keystrokes.empty() && !break_key && !toggle_fullscreen && !screenshot;
+    return keystrokes.empty() && !break_key && !toggle_fullscreen && !screenshot && !pause;
   }
 };
 
@@ -41,6 +44,11 @@ struct KeyDown {
 
 class KeyTranslator {
  public:
+  // The keys `map` names type its keystrokes, whatever the lock and
+  // modifier keys say (a mapped modifier no longer counts as one for the
+  // other keys); the window's own keys and the break key stay as they are.
+  void set_key_map(const common::KeyMap& map);
+
   // A key pressed (or repeating).
   KeyResult key_down(const KeyDown& key);
   // Text typed (UTF-8), as SDL's text input delivers it after the key-down.
@@ -49,6 +57,8 @@ class KeyTranslator {
   KeyResult text_input(std::string_view utf8);
 
  private:
+  std::optional<common::KeyMap> key_map_;
+  Uint16 mapped_modifiers_ = 0;
   bool swallow_text_ = false;
 };
 

@@ -36,6 +36,10 @@ class RealTimePacer {
   // the anchor's instant).
   services::EmulatedNs emulated_at(RealNs real_ns) const;
 
+  // Real time that did not count (a pause): everything due from now on is
+  // due `real_ns` later.
+  void skip(RealNs real_ns) { anchor_real_ns_ += real_ns; }
+
   // Emulated nanoseconds as real nanoseconds at this pace (for durations).
   RealNs real_length_ns(services::EmulatedNs emulated_ns) const;
 

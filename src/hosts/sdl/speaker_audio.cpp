@@ -21,16 +21,19 @@ constexpr std::int64_t kLeadMicroseconds = 2000;
 
 }  // namespace
 
-SpeakerAudio::SpeakerAudio(int pace_percent)
-    : handover_(kWantedRateHz, pace_percent), synth_(kWantedRateHz) {}
+SpeakerAudio::SpeakerAudio(int pace_percent, int volume)
+    : volume_(volume),
+      handover_(kWantedRateHz, pace_percent),
+      synth_(kWantedRateHz, SquareWaveSynth::amplitude_for_volume(volume)) {}
 
-std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& why_not) {
+std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
+                                                 std::string& why_not) {
   QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why_not = SDL_GetError();
     return nullptr;
   }
-  std::unique_ptr<SpeakerAudio> audio(new SpeakerAudio(pace_percent));
+  std::unique_ptr<SpeakerAudio> audio(new SpeakerAudio(pace_percent, volume));
   SDL_AudioSpec wanted{};
   wanted.freq = kWantedRateHz;
   wanted.format = AUDIO_S16SYS;
@@ -52,7 +55,8 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, std::string& 
   audio->sample_rate_hz_ = obtained.freq;
   audio->chunk_samples_ = std::max<int>(1, obtained.samples);
   audio->handover_ = ToneHandover(obtained.freq, pace_percent);
-  audio->synth_ = SquareWaveSynth(obtained.freq);
+  audio->synth_ =
+      SquareWaveSynth(obtained.freq, SquareWaveSynth::amplitude_for_volume(audio->volume_));
   SDL_PauseAudioDevice(audio->device_, 0);
   return audio;
 }
@@ -62,6 +66,10 @@ SpeakerAudio::~SpeakerAudio() {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+}
+
+void SpeakerAudio::set_paused(bool paused) {
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void SDLCALL SpeakerAudio::fill(void* self, Uint8* stream, int length_bytes) {

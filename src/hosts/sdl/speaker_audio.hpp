@@ -23,7 +23,8 @@ class SpeakerAudio {
   // Opens the default audio device and starts it playing silence. Returns
   // nullptr with the reason in `why_not` when there is no usable device (a
   // driver that initialises and then fails to open counts as none).
-  static std::unique_ptr<SpeakerAudio> open(int pace_percent, std::string& why_not);
+  // `volume` is 0..100 (50 the default).
+  static std::unique_ptr<SpeakerAudio> open(int pace_percent, int volume, std::string& why_not);
   ~SpeakerAudio();
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;
@@ -34,10 +35,13 @@ class SpeakerAudio {
   void hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
                  services::EmulatedNs emulated_reached_ns);
 
+  // Holds the sound where it stands (the Pause key), or lets it go on.
+  void set_paused(bool paused);
+
   int sample_rate_hz() const { return sample_rate_hz_; }
 
  private:
-  explicit SpeakerAudio(int pace_percent);
+  SpeakerAudio(int pace_percent, int volume);
   static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
   // The stream sample at which a tone handed over now is heard on time
   // (lock held).
@@ -46,6 +50,7 @@ class SpeakerAudio {
   SDL_AudioDeviceID device_ = 0;
   int sample_rate_hz_ = 0;
   int chunk_samples_ = 0;
+  int volume_ = 50;
   // The game thread's own.
   ToneHandover handover_;
   std::uint64_t seen_end_sequence_ = 0;

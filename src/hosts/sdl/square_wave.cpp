@@ -23,11 +23,16 @@ double high_cycles_until(double cycles, double period) {
 
 }  // namespace
 
-SquareWaveSynth::SquareWaveSynth(int sample_rate_hz)
+double SquareWaveSynth::amplitude_for_volume(int volume) {
+  return kAmplitude * std::clamp(volume, 0, 100) / 50.0;
+}
+
+SquareWaveSynth::SquareWaveSynth(int sample_rate_hz, double amplitude)
     : cycles_per_sample_(static_cast<double>(services::kTimerInputHz) /
                          std::max(1, sample_rate_hz)),
       softening_(1.0 -
-                 std::exp(-2.0 * std::numbers::pi * kSofteningHz / std::max(1, sample_rate_hz))) {}
+                 std::exp(-2.0 * std::numbers::pi * kSofteningHz / std::max(1, sample_rate_hz))),
+      amplitude_(amplitude) {}
 
 void SquareWaveSynth::schedule(const ScheduledTone& tone) {
   for (ScheduledTone& known : tones_) {
@@ -62,7 +67,7 @@ void SquareWaveSynth::render(std::int16_t* out, std::size_t count) {
       level = wave_at(tones_.front(), position_);
     }
     filtered_ += softening_ * (level - filtered_);
-    const double scaled = std::round(filtered_ * kAmplitude * 32767.0);
+    const double scaled = std::round(filtered_ * amplitude_ * 32767.0);
     out[i] = static_cast<std::int16_t>(std::clamp(scaled, -32767.0, 32767.0));
   }
 }

@@ -24,12 +24,15 @@ struct ScheduledTone {
 
 class SquareWaveSynth {
  public:
-  // Peak of the wave as a fraction of full scale.
+  // Peak of the wave as a fraction of full scale, at the default volume.
   static constexpr double kAmplitude = 0.25;
+  // The peak for a volume of 0..100: the default 50 gives kAmplitude, 100
+  // twice that (still well short of clipping after the softening).
+  static double amplitude_for_volume(int volume);
   // Corner of the one-pole low-pass that takes the edge off each step.
   static constexpr double kSofteningHz = 6000.0;
 
-  explicit SquareWaveSynth(int sample_rate_hz);
+  explicit SquareWaveSynth(int sample_rate_hz, double amplitude = kAmplitude);
 
   // Adds a tone (a sequence not seen yet: it must come after the others) or
   // moves the end of one already scheduled. A tone that starts cuts off the
@@ -50,6 +53,7 @@ class SquareWaveSynth {
 
   double cycles_per_sample_;  // timer input cycles per stream sample
   double softening_;          // low-pass coefficient, 0..1
+  double amplitude_;          // peak, as a fraction of full scale
   double filtered_ = 0.0;
   std::int64_t position_ = 0;
   std::deque<ScheduledTone> tones_;

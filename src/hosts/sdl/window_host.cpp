@@ -73,7 +73,10 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   keys::TypeAhead type_ahead(machine);
   type_ahead.listen(recorder_);
   keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
-  if (serve(machine.display(), keyboard, due_ns, false) == Outcome::StopAsked) stop_run();
+  in_play_ = true;
+  const Outcome slept = serve(machine.display(), keyboard, due_ns, false);
+  in_play_ = false;
+  if (slept == Outcome::StopAsked) stop_run();
   if (gate_ != nullptr) wait_at_gate(machine, now, keyboard);
   // The other sources' keys come when a player's would: during the sleep,
   // so a break cuts a tone that has been heard for a while, as it did live.
@@ -201,6 +204,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
                                       keys::KeySink* typing_target, RealNs deadline_ns,
                                       bool until_key) {
   for (;;) {
+    if (loop_hook_) loop_hook_();
     bool key_arrived = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
@@ -208,6 +212,14 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     }
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) return Outcome::StopAsked;
+    if (paused_) {
+      const std::optional<RealNs> paused_ns = wait_out_pause(display);
+      if (!paused_ns) return Outcome::StopAsked;
+      // The pause took no emulated time: what was due is due that much later.
+      pacer_.skip(*paused_ns);
+      deadline_ns += *paused_ns;
+      continue;
+    }
     const RealNs now_ns = real_now_ns();
     watch_locks();
     const RealNs title_wake_ns = refresh_title(now_ns);
@@ -237,8 +249,24 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
   }
 }
 
+bool WindowHost::handle_pad(const PadInput::Result& result, keys::KeySink* typing_target) {
+  if (!result.message.empty()) {
+    message_ = result.message;
+    message_until_ns_ = real_now_ns() + kMessageNs;
+  }
+  if (player_ != nullptr) return false;
+  if (typing_target == nullptr) return result.pressed;
+  for (const services::Keystroke& keystroke : result.keystrokes) typing_target->type(keystroke);
+  return !result.keystrokes.empty();
+}
+
 bool WindowHost::handle(const SDL_Event& event, const services::Display& display,
                         keys::KeySink* typing_target) {
+  if (pads_ != nullptr) {
+    if (const std::optional<PadInput::Result> pad = pads_->handle(event)) {
+      return handle_pad(*pad, typing_target);
+    }
+  }
   switch (event.type) {
     case SDL_QUIT:
       stop_asked_ = true;
@@ -248,8 +276,20 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         case SDL_WINDOWEVENT_CLOSE:
           stop_asked_ = true;
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Whoever left the window is not watching the game: it waits.
+          if (focus_pause_ && in_play_ && player_ == nullptr && gate_ == nullptr) paused_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // The lock keys may have changed while the keys went elsewhere.
+          locks_known_ = false;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          window_.size_changed(event.window.data2);
+          redraw_asked_ = true;
+          frame_interval_ns_ = window_.frame_interval_ns();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -261,10 +301,16 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
           break;
       }
       return false;
+    case SDL_KEYMAPCHANGED:
+      locks_known_ = false;
+      return false;
     case SDL_KEYDOWN: {
       const KeyDown key{event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod,
                         event.key.repeat != 0};
       const KeyResult result = translator_.key_down(key);
+      swallow_next_text_ = false;
+      // The online session cannot stop the peer's clock: no pause there.
+      if (result.pause && gate_ == nullptr) paused_ = true;
       if (result.toggle_fullscreen) {
         window_.toggle_fullscreen();
         redraw_asked_ = true;
@@ -294,6 +340,10 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
     }
     case SDL_TEXTINPUT: {
       const KeyResult result = translator_.text_input(event.text.text);
+      if (swallow_next_text_) {
+        swallow_next_text_ = false;
+        return false;
+      }
       if (typing_target == nullptr || player_ != nullptr) return false;
       for (const services::Keystroke& keystroke : result.keystrokes) {
         typing_target->type(keystroke);
@@ -365,14 +415,71 @@ void WindowHost::watch_locks() {
   if (player_ != nullptr || !window_.has_input_focus()) return;
   const SDL_Keymod modifiers = SDL_GetModState();
   std::optional<LockNote> note =
-      lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0);
-  const bool same = note.has_value() == lock_note_.has_value() &&
-                    (!note || note->window_text == lock_note_->window_text);
-  if (locks_known_ && same) return;
+      lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0, lock_needs_);
+  if (locks_known_ && note == lock_note_) return;
   locks_known_ = true;
   lock_note_ = std::move(note);
-  window_.set_note(lock_note_ ? lock_note_->window_text : std::string());
+  show_note();
+}
+
+void WindowHost::show_note() {
+  std::vector<std::string> lines;
+  if (paused_) lines.push_back(kPauseNote);
+  if (lock_note_)
+    lines.insert(lines.end(), lock_note_->window_lines.begin(), lock_note_->window_lines.end());
+  window_.set_note(lines);
   redraw_asked_ = true;
+}
+
+std::optional<RealNs> WindowHost::wait_out_pause(const services::Display& display) {
+  const RealNs started_ns = real_now_ns();
+  if (audio_ != nullptr) audio_->set_paused(true);
+  show_note();
+  for (;;) {
+    if (loop_hook_) loop_hook_();
+    if (stop_signals_.requested()) stop_asked_ = true;
+    if (stop_asked_) break;
+    const RealNs now_ns = real_now_ns();
+    watch_locks();
+    const RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
+    const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
+    const int timeout_ms =
+        static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms) != 1) continue;
+    if (pads_ != nullptr) {
+      if (const std::optional<PadInput::Result> pad = pads_->handle(event)) {
+        // A pad's press ends the pause as a key's does, and reaches nothing.
+        handle_pad({{}, false, pad->message}, nullptr);
+        if (!pad->pressed) continue;
+        paused_ = false;
+        break;
+      }
+    }
+    if (event.type == SDL_KEYDOWN) {
+      const KeyDown key{event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod,
+                        event.key.repeat != 0};
+      const KeyResult result = translator_.key_down(key);
+      // The window's own keys work as ever; any other press ends the pause
+      // and reaches nothing, not even as the text that follows it.
+      if (result.toggle_fullscreen) window_.toggle_fullscreen();
+      if (result.screenshot) save_screenshot(display);
+      if (key.repeat || is_modifier_or_lock(key.scancode) || result.toggle_fullscreen ||
+          result.screenshot) {
+        continue;
+      }
+      swallow_next_text_ = true;
+      paused_ = false;
+      break;
+    }
+    if (event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP) continue;
+    handle(event, display, nullptr);
+  }
+  const RealNs paused_ns = real_now_ns() - started_ns;
+  if (audio_ != nullptr) audio_->set_paused(false);
+  show_note();
+  if (stop_asked_) return std::nullopt;
+  return paused_ns;
 }
 
 RealNs WindowHost::refresh_title(RealNs now_ns) {
@@ -381,8 +488,10 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
   const std::string status = status_ ? status_() : mode_text_;
   const std::string mode = players_text_.empty() || status.empty() ? players_text_ + status
                                                                    : players_text_ + " - " + status;
+  const std::string_view message =
+      paused_ ? std::string_view("paused (a key goes on)") : std::string_view(message_);
   const std::string title = window_title(
-      {message_, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
+      {message, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
   if (title != shown_title_) {
     window_.set_title(title);
     shown_title_ = title;

@@ -28,6 +28,7 @@
 #include "hosts/sdl/frame_view.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/key_translation.hpp"
+#include "hosts/sdl/pad_input.hpp"
 #include "hosts/sdl/prompt_hold.hpp"
 #include "hosts/sdl/real_time_pacer.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
@@ -57,6 +58,8 @@ class WindowHost : public services::Host {
   // live player takes a moment to answer, and a viewer wants to see the
   // question. Emulated time, so --pace shortens it too.
   static constexpr services::EmulatedNs kPromptHoldNs = 1'000'000'000;
+  // The note while the Pause key holds the game.
+  static constexpr const char* kPauseNote = "PAUSED - PRESS A KEY TO GO ON";
 
   // `audio` may be null (muted, or no device).
   WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
@@ -99,6 +102,23 @@ class WindowHost : public services::Host {
   // the title is put right; instead of the recording's name.
   void show_status(std::function<std::string()> status) { status_ = std::move(status); }
 
+  // The window's keys type through `map`; the lock-key note follows the
+  // locks its keys still need.
+  void set_key_map(const common::KeyMap& map) {
+    translator_.set_key_map(map);
+    lock_needs_ = map.lock_needs();
+    locks_known_ = false;
+  }
+
+  // Gamepads: their presses type like the window's keys. `pads` must
+  // outlive the host.
+  void set_pads(PadInput& pads) { pads_ = &pads; }
+  // Called each time round the window's event loop (the tests' virtual pad).
+  void set_loop_hook(std::function<void()> hook) { loop_hook_ = std::move(hook); }
+
+  // Whether losing the focus in play pauses the game (it does by default).
+  void set_focus_pause(bool on) { focus_pause_ = on; }
+
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
   // Leaves the last screen up for a moment when it shows anything (the
@@ -118,6 +138,16 @@ class WindowHost : public services::Host {
   // while the last screen lingers, when a key only ends the linger).
   Outcome serve(const services::Display& display, keys::KeySink* typing_target, RealNs deadline_ns,
                 bool until_key);
+  // The Pause key's freeze: no emulated time passes, the sound holds, a note
+  // says so, and the next key press ends it and reaches nothing. Returns
+  // how long it lasted, or nullopt when the run was stopped meanwhile.
+  std::optional<RealNs> wait_out_pause(const services::Display& display);
+  // The note beside the picture: the pause's, then the lock keys'.
+  void show_note();
+  // A pad's event: its keys typed into `typing_target` (none in a replay or
+  // while the last screen lingers); true when it was a key, or a press
+  // that ends the linger.
+  bool handle_pad(const PadInput::Result& result, keys::KeySink* typing_target);
   // Handles one event; true when it was a key (or the break key).
   bool handle(const SDL_Event& event, const services::Display& display,
               keys::KeySink* typing_target);
@@ -189,6 +219,14 @@ class WindowHost : public services::Host {
   std::string message_;
   RealNs message_until_ns_ = 0;
   std::optional<LockNote> lock_note_;
+  // The Pause key.
+  bool paused_ = false;
+  PadInput* pads_ = nullptr;
+  std::function<void()> loop_hook_;
+  bool focus_pause_ = true;
+  bool in_play_ = false;            // inside a pace point's sleep, not at a rest
+  bool swallow_next_text_ = false;  // the text of the key press that ended a pause
+  common::LockNeeds lock_needs_ = common::KeyMap::preset("classic")->lock_needs();
   bool locks_known_ = false;
   std::string shown_title_;
 };

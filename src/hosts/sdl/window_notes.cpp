@@ -1,26 +1,65 @@
 // The window's own texts and the note's pixels, in the game's font.
 #include "hosts/sdl/window_notes.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 #include "program_identity.hpp"
 #include "services/font8x8.hpp"
 
 namespace hosts::sdl {
 
-std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on) {
-  if (!caps_lock_on && !num_lock_on) {
-    return LockNote{"CapsLock and NumLock are off: turn them on to steer",
-                    "TURN CAPSLOCK AND NUMLOCK ON TO STEER"};
+namespace {
+
+// "player 1", "players 1 and 2"; "" for none.
+std::string players_named(const std::array<bool, 2>& players, bool upper) {
+  std::string text;
+  if (players[0] && players[1]) {
+    // Short enough for the note's 40 columns.
+    text = upper ? "players 1, 2" : "players 1 and 2";
+  } else if (players[0] || players[1]) {
+    text = players[0] ? "player 1" : "player 2";
   }
-  if (!caps_lock_on) {
-    return LockNote{"CapsLock is off: the letter keys do not steer",
-                    "CAPSLOCK IS OFF: LETTERS DO NOT STEER"};
+  if (upper) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  if (!num_lock_on) {
-    // The top-row digits still steer player 2; only the keypad's do not.
-    return LockNote{"NumLock is off: the keypad does not steer",
-                    "NUMLOCK IS OFF: THE KEYPAD CANNOT STEER"};
+  return text;
+}
+
+}  // namespace
+
+std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
+                                      const common::LockNeeds& needs) {
+  LockNote note;
+  const bool caps_steering = needs.caps_for_player[0] || needs.caps_for_player[1];
+  if (!caps_lock_on && (caps_steering || needs.caps_for_answers)) {
+    // The letters come in lower case, which the game ignores everywhere but
+    // at the instructions question.
+    std::string title = "CapsLock is off: ";
+    if (caps_steering) {
+      title += players_named(needs.caps_for_player, false) + " cannot steer";
+      note.window_lines.push_back("CAPSLOCK OFF: " + players_named(needs.caps_for_player, true) +
+                                  " CANNOT STEER");
+      if (needs.caps_for_answers) {
+        title += ", and ";
+        note.window_lines.push_back("AND R, B, Y, N DO NOTHING");
+      }
+    }
+    if (needs.caps_for_answers) {
+      title += "R, B and the answers Y and N do nothing";
+      if (!caps_steering) note.window_lines.push_back("CAPSLOCK OFF: R, B, Y AND N DO NOTHING");
+    }
+    note.title_text = title + " (the game takes capitals only)";
   }
-  return std::nullopt;
+  if (!num_lock_on && (needs.num_for_player[0] || needs.num_for_player[1])) {
+    // The top-row digits still type; only the keypad's do not.
+    if (!note.title_text.empty()) note.title_text += "; ";
+    note.title_text += "NumLock is off: the keypad cannot steer";
+    note.window_lines.push_back("NUMLOCK OFF: THE KEYPAD CANNOT STEER");
+  }
+  if (note.window_lines.empty()) return std::nullopt;
+  return note;
 }
 
 std::string window_title(const TitleParts& parts) {
@@ -31,22 +70,28 @@ std::string window_title(const TitleParts& parts) {
   return title;
 }
 
-common::RgbFrame note_frame(std::string_view text) {
+common::RgbFrame note_frame(const std::vector<std::string>& lines) {
   constexpr int kCell = 8;
   const std::uint32_t ink = (std::uint32_t{kNoteInk.red} << 16) |
                             (std::uint32_t{kNoteInk.green} << 8) | std::uint32_t{kNoteInk.blue};
+  std::size_t columns = 0;
+  for (const std::string& line : lines) columns = std::max(columns, line.size());
   common::RgbFrame frame;
-  frame.width = kCell * static_cast<int>(text.size());
-  frame.height = kCell;
-  frame.pixels.assign(static_cast<std::size_t>(frame.width) * kCell, 0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
-    for (int row = 0; row < kCell; ++row) {
-      for (int bit = 0; bit < kCell; ++bit) {
-        if ((glyph[static_cast<std::size_t>(row)] & (0x80 >> bit)) == 0) continue;
-        const std::size_t at =
-            static_cast<std::size_t>(row) * frame.width + static_cast<std::size_t>(i) * kCell + bit;
-        frame.pixels[at] = ink;
+  frame.width = kCell * static_cast<int>(columns);
+  frame.height = kCell * static_cast<int>(lines.size());
+  frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::string& text = lines[row];
+    const std::size_t indent = (columns - text.size()) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
+      for (int y = 0; y < kCell; ++y) {
+        for (int bit = 0; bit < kCell; ++bit) {
+          if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> bit)) == 0) continue;
+          const std::size_t at = (row * kCell + static_cast<std::size_t>(y)) * frame.width +
+                                 (indent + i) * kCell + static_cast<std::size_t>(bit);
+          frame.pixels[at] = ink;
+        }
       }
     }
   }

@@ -1,9 +1,11 @@
 // What the window says of its own, apart from the game's picture: its title
 // (the game's name, then a passing message such as where a screenshot went,
 // the lock-key warning, and whether this is a recording or a replay), and
-// the lock-key note drawn below the picture. The game steers only with
-// CapsLock and NumLock on, and with CapsLock off its letter keys simply do
-// nothing, so the window says so while it matters.
+// the lock-key note drawn beside the picture. The game takes its letters
+// only in upper case (steering, R and B in play, Y and N at the end) and the
+// keypad's digits only with NumLock on; keys the key map names need neither.
+// So while a lock that some player's keys still need is off, the window
+// says what that takes away.
 //
 // Pure: texts and pixels from plain values; no SDL, no clock, and never the
 // game's Display, whose pixels are the game's alone.
@@ -12,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "hosts/common/key_map.hpp"
 #include "hosts/common/screen_render.hpp"
 
 namespace hosts::sdl {
@@ -22,12 +26,15 @@ namespace hosts::sdl {
 inline constexpr common::Rgb kNoteInk{0xFF, 0xFF, 0x55};
 
 struct LockNote {
-  std::string title_text;   // for the title bar, in ordinary case
-  std::string window_text;  // for the note below the picture: at most 40 characters
+  std::string title_text;                 // for the title bar, in ordinary case
+  std::vector<std::string> window_lines;  // for the note: at most 40 characters each
+  bool operator==(const LockNote&) const = default;
 };
 
-// The warning for the lock keys' state, or nullopt when both are on.
-std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on);
+// The warning for the lock keys' state with keys that need `needs`, or
+// nullopt when nothing is lost.
+std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
+                                      const common::LockNeeds& needs);
 
 struct TitleParts {
   std::string_view message;    // passing, e.g. "screenshot saved as ..."
@@ -38,8 +45,8 @@ struct TitleParts {
 // "VOXA ZEPRA CYCLES", then each part there is after " - ", most pressing first.
 std::string window_title(const TitleParts& parts);
 
-// The note as a frame of 8 * text.size() x 8 pixels: each character's 8x8
-// glyph in kNoteInk on black.
-common::RgbFrame note_frame(std::string_view text);
+// The note as a frame of 8 x the longest line's length by 8 x the lines:
+// each character's 8x8 glyph in kNoteInk on black, each line centred.
+common::RgbFrame note_frame(const std::vector<std::string>& lines);
 
 }  // namespace hosts::sdl

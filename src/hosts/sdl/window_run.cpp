@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "hosts/common/desktop_settings.hpp"
 #include "hosts/common/file_clash.hpp"
+#include "hosts/common/key_map.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/players_from_options.hpp"
 #include "hosts/common/recording_header.hpp"
@@ -30,11 +32,15 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/trace_writer.hpp"
 #include "hosts/sdl/game_window.hpp"
+#include "hosts/sdl/pad_input.hpp"
 #include "hosts/sdl/quiet_stderr.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
 #include "hosts/sdl/window_host.hpp"
 #include "hosts/sdl/x11_errors.hpp"
+#ifdef ZEPRA_TEST_HOOKS
+#include "hosts/sdl/test_pad.hpp"
+#endif
 #include "services/exit_status.hpp"
 #include "services/machine.hpp"
 
@@ -179,26 +185,74 @@ std::unique_ptr<GameWindow> open_window(const app::AppOptions& options, std::str
   settings.shape = {options.square_pixels, options.integer_scale};
   settings.scale = options.scale;
   settings.fullscreen = options.fullscreen;
+  settings.nearest_filter = options.nearest_filter;
+  if (options.window_size) {
+    settings.size = WindowSize{options.window_size->first, options.window_size->second};
+  }
   return GameWindow::open(settings, why_not);
 }
 
 // Opens the sound when the host asks; a missing device is said once.
-std::function<std::unique_ptr<SpeakerAudio>()> sound_opener(int pace_percent) {
-  return [pace_percent] {
+std::function<std::unique_ptr<SpeakerAudio>()> sound_opener(int pace_percent, int volume) {
+  return [pace_percent, volume] {
     std::string why_none;
-    std::unique_ptr<SpeakerAudio> audio = SpeakerAudio::open(pace_percent, why_none);
+    std::unique_ptr<SpeakerAudio> audio = SpeakerAudio::open(pace_percent, volume, why_none);
     if (!audio) say("no audio device (" + why_none + "); playing without sound");
     return audio;
   };
 }
 
+// F11 and the window's size are remembered in the settings file for the
+// next run; the player's other lines stay as they are.
+void remember_window(const std::string& settings_file, const GameWindow& window) {
+  if (settings_file.empty()) return;
+  common::LoadedSettings loaded = common::load_settings_file(settings_file);
+  common::DesktopSettings remembered;
+  remembered.fullscreen = window.is_fullscreen();
+  if (!window.is_fullscreen()) {
+    const WindowSize size = window.windowed_size();
+    if (size.width > 0 && size.height > 0) {
+      remembered.window_width = size.width;
+      remembered.window_height = size.height;
+    }
+  }
+  common::write_desktop_settings(remembered, loaded.document);
+  try {
+    common::save_settings_file(settings_file, loaded.document);
+  } catch (const common::OutputError& error) {
+    say(std::string(error.what()) + " (the window's size is not remembered)");
+  }
+}
+
 // The game in the open window, from the first picture to the end of the
 // program; returns the exit status.
-int play_in_window(const app::AppOptions& options, GameWindow& window,
-                   const StopSignals& stop_signals, Preparation& ready) {
+int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
+                   GameWindow& window, const StopSignals& stop_signals, Preparation& ready) {
   SDL_StartTextInput();
   WindowHost host(window, nullptr, stop_signals, options.pace_percent);
-  if (!options.mute) host.open_sound_after_first_picture(sound_opener(options.pace_percent));
+  host.set_key_map(key_map);
+  host.set_focus_pause(options.focus_pause);
+  std::optional<PadInput> pads;
+  if (options.pads) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+      // Against the computer the first pad is the person's cycle.
+      const int computer_cycle = options.computer == "1"      ? 1
+                                 : options.computer == "2"    ? 2
+                                 : options.computer == "both" ? 3
+                                                              : 0;
+      pads.emplace(common::PadMap::built(options.pad_overrides), computer_cycle);
+      host.set_pads(*pads);
+    } else {
+      say(std::string("gamepads cannot be used (") + SDL_GetError() + ")");
+    }
+  }
+#ifdef ZEPRA_TEST_HOOKS
+  const std::unique_ptr<TestPad> test_pad = TestPad::from_environment();
+  if (test_pad) host.set_loop_hook([&test_pad] { test_pad->poll(); });
+#endif
+  if (!options.mute) {
+    host.open_sound_after_first_picture(sound_opener(options.pace_percent, options.volume));
+  }
   // A replay has no shot or dump (they are refused before the run), so
   // nothing is ever written here.
   common::MemorySink outputs;
@@ -243,6 +297,7 @@ int play_in_window(const app::AppOptions& options, GameWindow& window,
   const int status = common::end_run(run, closing, std::cerr);
   // Everything is written before the last screen lingers.
   host.program_ended(machine);
+  remember_window(options.settings_file, window);
   return status;
 }
 
@@ -267,7 +322,29 @@ int run_window(const app::AppOptions& options) {
     return services::kExitFailure;
   }
   if (ready.record_output) ready.record_output->start();
-  return play_in_window(options, *window, stop_signals, ready);
+  return play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides),
+                        *window, stop_signals, ready);
+}
+
+int list_pads() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) {
+    say(std::string("cannot look for gamepads: ") + SDL_GetError());
+    return services::kExitFailure;
+  }
+#ifdef ZEPRA_TEST_HOOKS
+  std::unique_ptr<TestPad> test_pad = TestPad::from_environment();
+  if (test_pad) test_pad->poll();
+#endif
+  SDL_PumpEvents();
+  const std::string pads = describe_connected_pads();
+  std::cout << (pads.empty() ? std::string("no gamepads connected\n") : pads);
+#ifdef ZEPRA_TEST_HOOKS
+  // The virtual pad goes before SDL does.
+  if (test_pad) test_pad.reset();
+#endif
+  SDL_Quit();
+  return services::kExitSuccess;
 }
 
 }  // namespace hosts::sdl

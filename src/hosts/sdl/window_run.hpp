@@ -8,4 +8,8 @@ namespace hosts::sdl {
 
 int run_window(const app::AppOptions& options);
 
+// --pads: lists the gamepads connected, one a line, on standard output.
+// Returns the exit status.
+int list_pads();
+
 }  // namespace hosts::sdl

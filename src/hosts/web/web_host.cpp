@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "hosts/common/key_map.hpp"
 #include "hosts/sdl/frame_view.hpp"
 #include "hosts/web/dom_keys.hpp"
 
@@ -194,11 +197,15 @@ void WebHost::watch_locks(const PageKey& key) {
   if (key.caps_lock) caps_lock_ = key.caps_lock;
   if (key.num_lock) num_lock_ = key.num_lock;
   if (!caps_lock_ || !num_lock_) return;
-  const std::optional<sdl::LockNote> note = sdl::lock_note_for(*caps_lock_, *num_lock_);
-  const std::string text = note ? note->window_text : std::string();
+  // The page's keys are the PC's own, the classic key map.
+  const std::optional<sdl::LockNote> note =
+      sdl::lock_note_for(*caps_lock_, *num_lock_, common::KeyMap::preset("classic")->lock_needs());
+  const std::vector<std::string> lines = note ? note->window_lines : std::vector<std::string>();
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : " / ") + line;
   if (text == note_text_) return;
   note_text_ = text;
-  page_.set_note(note_text_, sdl::note_frame(note_text_));
+  page_.set_note(note_text_, sdl::note_frame(lines));
 }
 
 RealNs WebHost::present_if_due(const services::Display& display, RealNs now_ns) {

@@ -1,0 +1,255 @@
+// Desktop play in a real window on a virtual X screen: the arrows key map
+// steers player 2 without NumLock; the Pause key holds the game, and the
+// key that ends the pause reaches nothing, so a match recorded across a
+// pause replays exactly; and the settings file carries the window's options
+// and its size from one run to the next, with its bad lines reported once
+// and never fatal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_checks.hpp"
+#include "e2e_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_e2e;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool start_prompt_shows(const Picture& p) {
+  return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+}
+
+int trail_above_player_two(const Picture& p) {
+  int trail = 0;
+  for (int y = 20; y <= 90; ++y) {
+    for (int x = 210; x <= 234; ++x) trail += screen_pixel(p, kDefaultBox, x, y) == kCyan;
+  }
+  return trail;
+}
+
+TEST(ArrowsKeyMap, TheUpArrowTurnsPlayerTwoUpWithNumLockOff) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  TemporaryFolder folder;
+  GameUnderTest game(screen, {"--mute", "--keys", "arrows", "--trace", "trace.jsonl"}, {},
+                     folder.path(), Locks::AsTheyStart);
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // Both locks are off: the letters still need CapsLock, but nobody needs
+  // NumLock any more, so the note says nothing of it.
+  ASSERT_TRUE(poll_until(5s, [&] {
+    return game.title().find("CapsLock is off") != std::string::npos;
+  })) << game.title();
+  EXPECT_EQ(game.title().find("NumLock"), std::string::npos) << game.title();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, start_prompt_shows)) << "no start prompt";
+  game.press_keys({"space", "Up"});
+  const std::optional<Picture> crash = grab_when(game, 15s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #2 CRASHED!", kWhite);
+  });
+  ASSERT_TRUE(crash) << "player 2 did not turn up into the top border";
+  EXPECT_GT(trail_above_player_two(*crash), 3 * 60) << "no trail going up from player 2's start";
+  game.press_keys({"Escape"});
+  ASSERT_TRUE(game.ask_to_close());
+  ASSERT_TRUE(game.process().wait_for_exit(10s).has_value());
+  // The game took the up arrow as the key string "8".
+  EXPECT_NE(read_file(folder.path() + "/trace.jsonl").find(R"("op":"poll_key","result":"8")"),
+            std::string::npos);
+}
+
+TEST(SettingsFile, WindowOptionsAndSizeCarryOverAndBadLinesAreReportedOnce) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder config;
+  const std::string file = config.path() + "/zepra/zepra.conf";
+  std::filesystem::create_directories(config.path() + "/zepra");
+  std::ofstream(file) << "# my settings\n[window]\nscale = 2\nthis is not a setting\n";
+  const Environment environment = {{"XDG_CONFIG_HOME", config.path()}};
+  const std::string complaint =
+      "zepra: " + file + ":4: expected 'name = value' or '[section]'; line ignored";
+  {
+    // Each run on an X screen of its own, whose lock keys start off.
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--mute"}, environment);
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+      return p.width == 640 && p.height == 480;
+    })) << "scale = 2 did not give a 640x480 window";
+    game.resize(800, 600);
+    ASSERT_TRUE(
+        grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }));
+    ASSERT_TRUE(game.ask_to_close());
+    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+    EXPECT_EQ(occurrences(game.process().standard_error(), complaint), 1u)
+        << game.process().standard_error();
+  }
+  const std::string saved = read_file(file);
+  for (const char* line : {"# my settings\n", "scale = 2\n", "this is not a setting\n",
+                           "width = 800\n", "height = 600\n", "fullscreen = no\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in:\n" << saved;
+  }
+  {
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--mute"}, environment);
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    EXPECT_TRUE(
+        grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }))
+        << "the window did not open at its last size\n"
+        << read_file(file);
+    ASSERT_TRUE(game.ask_to_close());
+    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+    // The new lines went in above the bad one, which is still reported.
+    EXPECT_EQ(occurrences(game.process().standard_error(), "expected 'name = value'"), 1u)
+        << game.process().standard_error();
+  }
+}
+
+bool same_pixels(const Picture& a, const Picture& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+TEST(PauseKey, HoldsTheGameAndTheKeyThatEndsItReachesNothingSoTheReplayIsExact) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  VirtualScreen screen;
+  {
+    GameUnderTest game(screen, {"--mute", "--record", "rec.txt", "--trace", "live.jsonl"}, {},
+                       folder.path());
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    game.type_keys({"N"});
+    ASSERT_TRUE(grab_when(game, 10s, start_prompt_shows));
+    game.type_keys({"space"});
+    // Under way: the trails grow.
+    ASSERT_TRUE(grab_when(
+        game, 5s, [](const Picture& p) { return screen_pixel(p, kDefaultBox, 80, 100) == kCyan; }));
+    game.press_keys({"Pause"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return game.title().find("VOXA ZEPRA CYCLES - paused") == 0;
+    })) << game.title();
+    // Held: the picture (the note in its strip aside) stands still.
+    const std::optional<Picture> first =
+        grab_when(game, 5s, [](const Picture& p) { return p.height > 720; });
+    ASSERT_TRUE(first) << "no pause note below the picture";
+    std::this_thread::sleep_for(800ms);
+    const std::optional<Picture> later = game.grab();
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(same_pixels(*first, *later)) << "the game moved on while paused";
+    // "8" would turn player 2 up into the border: it only ends the pause.
+    game.type_keys({"8"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return game.title() == "VOXA ZEPRA CYCLES - recording to rec.txt";
+    })) << game.title();
+    // Nobody steers: player 1 meets player 2's trail first.
+    ASSERT_TRUE(grab_when(game, 15s, [](const Picture& p) {
+      return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+    })) << "the round did not go on as unsteered";
+    ASSERT_TRUE(game.ask_to_close());
+    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  }
+  const std::string recording = read_file(folder.path() + "/rec.txt");
+  EXPECT_EQ(recording.find("key 8"), std::string::npos) << recording;
+  Process headless({ZEPRA_BINARY, "--headless", "rec.txt", "--trace", "replay.jsonl"}, {},
+                   folder.path());
+  EXPECT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
+  const std::string live = read_file(folder.path() + "/live.jsonl");
+  ASSERT_FALSE(live.empty());
+  EXPECT_TRUE(read_file(folder.path() + "/replay.jsonl") == live)
+      << "the replay's calls differ from the match played across the pause";
+}
+
+// The tests' virtual pad (ZEPRA_TEST_PAD, built into test builds only).
+class VirtualPad {
+ public:
+  explicit VirtualPad(const TemporaryFolder& folder) : path_(folder.path() + "/pad.txt") {
+    std::ofstream(path_, std::ios::trunc).flush();
+  }
+  const std::string& path() const { return path_; }
+  void send(const std::string& line) const { std::ofstream(path_, std::ios::app) << line << "\n"; }
+  void press(const std::string& button) const {
+    send("press " + button);
+    std::this_thread::sleep_for(100ms);
+    send("release " + button);
+  }
+
+ private:
+  std::string path_;
+};
+
+int trail_above_player_one(const Picture& p) {
+  int trail = 0;
+  for (int y = 20; y <= 90; ++y) {
+    for (int x = 58; x <= 82; ++x) trail += screen_pixel(p, kDefaultBox, x, y) == kCyan;
+  }
+  return trail;
+}
+
+TEST(Gamepad, APadPluggedInDuringPlaySteersPlayerOneWithTheDpadAndTheStick) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  VirtualScreen screen;
+  const VirtualPad pad(folder);
+  GameUnderTest game(screen, {"--mute", "--trace", "trace.jsonl"}, {{"ZEPRA_TEST_PAD", pad.path()}},
+                     folder.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  pad.send("plug");
+  ASSERT_TRUE(poll_until(5s, [&] {
+    return game.title().find("pad connected: Test Pad (player 1)") != std::string::npos;
+  })) << game.title();
+  // The south button is Enter: past the instructions question, then the round starts.
+  pad.press("a");
+  ASSERT_TRUE(grab_when(game, 10s, start_prompt_shows)) << "A did not answer the question";
+  pad.press("start");
+  ASSERT_TRUE(grab_when(game, 5s, [](const Picture& p) { return !start_prompt_shows(p); }));
+  pad.press("dpup");
+  const std::optional<Picture> crash = grab_when(game, 15s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+  });
+  ASSERT_TRUE(crash);
+  EXPECT_GT(trail_above_player_one(*crash), 3 * 60) << "the d-pad did not turn player 1 up";
+  // The next round: the left stick pushed up does the same.
+  ASSERT_TRUE(grab_when(game, 15s, start_prompt_shows)) << "no second round";
+  pad.press("a");
+  ASSERT_TRUE(grab_when(game, 5s, [](const Picture& p) { return !start_prompt_shows(p); }));
+  pad.send("axis lefty -30000");
+  const std::optional<Picture> second = grab_when(game, 15s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+  });
+  ASSERT_TRUE(second);
+  EXPECT_GT(trail_above_player_one(*second), 3 * 60) << "the stick did not turn player 1 up";
+  pad.send("axis lefty 0");
+  pad.send("unplug");
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("pad disconnected: Test Pad") != std::string::npos;
+  })) << game.title();
+  ASSERT_TRUE(game.ask_to_close());
+  ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  // The game saw keys, the pad's cycle's: Enter and player 1's up.
+  const std::string trace = read_file(folder.path() + "/trace.jsonl");
+  EXPECT_NE(trace.find(R"("op":"poll_key","result":"W")"), std::string::npos);
+  EXPECT_NE(trace.find(R"("op":"poll_key","result":"\u000d")"), std::string::npos);
+}
+
+TEST(Gamepad, PadsListsWhatIsConnectedAndExits) {
+  TemporaryFolder folder;
+  const VirtualPad pad(folder);
+  EXPECT_EQ(run_for_output({ZEPRA_BINARY, "--pads"}, {{"ZEPRA_TEST_PAD", pad.path()}}),
+            "no gamepads connected\n");
+  pad.send("plug");
+  EXPECT_EQ(run_for_output({ZEPRA_BINARY, "--pads"}, {{"ZEPRA_TEST_PAD", pad.path()}}),
+            "pad 1: Test Pad (player 1)\n");
+}
+
+}  // namespace
