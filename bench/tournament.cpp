@@ -6,20 +6,28 @@
 // gives the point to player 2, the table counts a draw) and the mean steps a
 // round lasted.
 //
-//   zepra_tournament [--rounds N] [--threads T] PLAYER_A PLAYER_B
+//   zepra_tournament [--rounds N] [--threads T] [--bot-timeout MS] PLAYER_A PLAYER_B
 //
-// PLAYER is easy, normal, hard or baseline. The work is split by rounds:
+// PLAYER is easy, normal, hard or baseline, or bot:COMMAND for a bot (see
+// docs/bots.md), which is waited for as in a headless run; each thread and
+// side runs a bot of its own. A bot that fails ends the tournament with
+// status 3 and its reason. The work is split by rounds:
 // each thread runs the game from its start and plays only every T-th round
 // with the players, letting the others end at once with no key (both cycles
 // meet in the corridor), so every thread count gives the same table.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bots/bot_player.hpp"
 #include "game/game.hpp"
 #include "game/game_state.hpp"
 #include "hosts/common/players_from_options.hpp"
@@ -31,13 +39,16 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr std::string_view kBotPrefix = "bot:";
 
 struct Tally {
   long long wins[2] = {0, 0};  // by side: A, B
   long long draws = 0;
   long long rounds = 0;
   long long steps = 0;
+  std::string failure;  // why a bot ended this share early; empty if none did
   void add(const Tally& other) {
+    if (failure.empty()) failure = other.failure;
     wins[0] += other.wins[0];
     wins[1] += other.wins[1];
     draws += other.draws;
@@ -65,7 +76,10 @@ class TournamentHost : public services::Host {
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override {
     watch_round();
-    if (state_.flow != game::FlowState::StepLoop || !playing_this_round()) return;
+    // The crash too, so that a bot hears how its round ended.
+    const bool in_play = state_.flow == game::FlowState::StepLoop ||
+                         (state_.flow == game::FlowState::CrashSequence && round_ <= rounds_);
+    if (!in_play || !playing_this_round()) return;
     keys::TypeAhead type_ahead(machine);
     const keys::HostMoment now = keys::HostMoment::at_pace(machine, point);
     for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
@@ -135,27 +149,71 @@ class TournamentHost : public services::Host {
 
 // One half: `rounds` rounds with A as player 1 (or as player 2), this
 // thread's share of them.
+// Warnings of the bots' ignored answers, from any thread, a line at a time.
+class SharedWarnings : public std::streambuf {
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    line_ += static_cast<char>(c);
+    if (c == '\n') {
+      static std::mutex mutex;
+      const std::lock_guard<std::mutex> lock(mutex);
+      std::cerr << line_ << std::flush;
+      line_.clear();
+    }
+    return c;
+  }
+
+ private:
+  std::string line_;
+};
+
+// A player by name: a level of the computer, the baseline, or bot:COMMAND.
+std::unique_ptr<keys::KeySource> make_player(const std::string& name, const game::GameState& state,
+                                             int player, int bot_timeout_ms,
+                                             std::ostream& warnings) {
+  if (!name.starts_with(kBotPrefix)) return hosts::common::player_source(name, state, player);
+  bots::BotSettings settings;
+  settings.player = player;
+  settings.command = name.substr(kBotPrefix.size());
+  settings.pace = bots::BotPace::WaitForAnswers;
+  settings.timeout = std::chrono::milliseconds(bot_timeout_ms);
+  return std::make_unique<bots::BotPlayer>(settings, state, warnings);
+}
+
 Tally play_half(const std::string& a, const std::string& b, bool a_is_player1, int rounds,
-                int thread, int threads) {
+                int thread, int threads, int bot_timeout_ms) {
   game::GameState state;
   const std::string& first = a_is_player1 ? a : b;
   const std::string& second = a_is_player1 ? b : a;
-  std::unique_ptr<keys::KeySource> player1 = hosts::common::player_source(first, state, 1);
-  std::unique_ptr<keys::KeySource> player2 = hosts::common::player_source(second, state, 2);
+  SharedWarnings shared;
+  std::ostream warnings(&shared);
   Tally tally;
-  TournamentHost host(state, rounds, thread, threads, a_is_player1, *player1, *player2, tally);
-  services::Machine machine(host);
   try {
-    game::run_game(machine, state);
-  } catch (const services::ProgramEnd&) {
+    std::unique_ptr<keys::KeySource> player1 =
+        make_player(first, state, 1, bot_timeout_ms, warnings);
+    std::unique_ptr<keys::KeySource> player2 =
+        make_player(second, state, 2, bot_timeout_ms, warnings);
+    TournamentHost host(state, rounds, thread, threads, a_is_player1, *player1, *player2, tally);
+    services::Machine machine(host);
+    try {
+      game::run_game(machine, state);
+    } catch (const services::ProgramEnd& end) {
+      // A bot that failed ends its share with its reason; the host's own
+      // end (all rounds played) has none.
+      if (!end.message.empty()) tally.failure = end.message;
+    }
+  } catch (const bots::ChildError& error) {
+    tally.failure = std::string("zepra: cannot start a bot: ") + error.what();
   }
   return tally;
 }
 
 int usage(const char* message) {
   std::fprintf(stderr,
-               "zepra: %s\nusage: zepra_tournament [--rounds N] [--threads T] PLAYER_A PLAYER_B\n"
-               "  PLAYER: easy, normal, hard or baseline\n",
+               "zepra: %s\nusage: zepra_tournament [--rounds N] [--threads T] [--bot-timeout MS] "
+               "PLAYER_A PLAYER_B\n"
+               "  PLAYER: easy, normal, hard, baseline, or bot:COMMAND (a bot, docs/bots.md)\n",
                message);
   return kUsageError;
 }
@@ -165,14 +223,17 @@ int usage(const char* message) {
 int main(int argc, char** argv) {
   int rounds = 1000;
   int threads = 4;
+  int bot_timeout_ms = 2000;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if ((word == "--rounds" || word == "--threads") && i + 1 < argc) {
+    if ((word == "--rounds" || word == "--threads" || word == "--bot-timeout") && i + 1 < argc) {
       char* end = nullptr;
       const long value = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || value < 1 || value > 1'000'000) return usage("bad number");
-      (word == "--rounds" ? rounds : threads) = static_cast<int>(value);
+      (word == "--rounds"    ? rounds
+       : word == "--threads" ? threads
+                             : bot_timeout_ms) = static_cast<int>(value);
     } else if (word == "--help") {
       usage("plays rounds between two players");
       return 0;
@@ -183,6 +244,10 @@ int main(int argc, char** argv) {
   if (names.size() != 2) return usage("name two players");
   game::GameState probe;
   for (const std::string& name : names) {
+    if (name.starts_with(kBotPrefix)) {
+      if (name.size() == kBotPrefix.size()) return usage("bot: needs a command");
+      continue;
+    }
     if (!hosts::common::player_source(name, probe, 1)) {
       return usage(("unknown player " + name).c_str());
     }
@@ -197,13 +262,18 @@ int main(int argc, char** argv) {
     for (int thread = 0; thread < threads; ++thread) {
       Tally& tally = tallies[static_cast<std::size_t>(side * threads + thread)];
       workers.emplace_back([&, side, thread] {
-        tally = play_half(names[0], names[1], side == 0, half[side], thread, threads);
+        tally =
+            play_half(names[0], names[1], side == 0, half[side], thread, threads, bot_timeout_ms);
       });
     }
   }
   for (std::thread& worker : workers) worker.join();
   Tally total;
   for (const Tally& tally : tallies) total.add(tally);
+  if (!total.failure.empty()) {
+    std::fprintf(stderr, "%s\n", total.failure.c_str());
+    return bots::kBotFailureStatus;
+  }
 
   const double n = total.rounds > 0 ? static_cast<double>(total.rounds) : 1.0;
   std::printf("%s vs %s: %lld rounds, sides swapped after %d\n", names[0].c_str(), names[1].c_str(),

@@ -59,6 +59,11 @@ struct AppOptions {
   bool print_keys = false;
   bool list_pads = false;
   bool save_settings = false;
+
+  // Bots: (cycle 1 or 2, command run through /bin/sh -c), and how long a
+  // headless run waits for each answer.
+  std::vector<std::pair<int, std::string>> bots;
+  int bot_timeout_ms = 2000;
 };
 
 }  // namespace app

@@ -112,6 +112,15 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "(default 10)")
       ->check(whole_number(1, 600))
       ->type_name("SECONDS");
+  cli.add_option("--bot", options.bots,
+                 "Let the program COMMAND (run by /bin/sh -c) steer cycle N (1 or 2) through "
+                 "the line protocol of docs/bots.md")
+      ->type_name("N COMMAND");
+  cli.add_option("--bot-timeout", options.bot_timeout_ms,
+                 "Headless: end the run when a bot takes longer than MS milliseconds to answer "
+                 "(default 2000)")
+      ->check(whole_number(1, 600000))
+      ->type_name("MS");
 }
 
 // Refuses what online play cannot do; empty when all is well.
@@ -125,10 +134,44 @@ std::string online_refusal(const app::AppOptions& options) {
   if (!options.computer.empty()) {
     return "--computer cannot be used online: each side's keys are its player's";
   }
+  if (!options.bots.empty())
+    return "--bot cannot be used online: each side's keys are its player's";
   if (options.pace_percent != hosts::common::kNormalPacePercent) {
     return "--pace cannot be used online: both sides play at the normal pace";
   }
   return {};
+}
+
+// The bots' cycles: each 1 or 2, steered by one bot at most and not by the
+// computer too.
+bool bots_are_sound(const app::AppOptions& options) {
+  bool taken[3] = {false, false, false};
+  for (const auto& [player, command] : options.bots) {
+    if (player != 1 && player != 2) {
+      std::cerr << app::kProgramName << ": --bot N COMMAND: N is 1 or 2, not " << player << '\n';
+      return false;
+    }
+    if (taken[player]) {
+      std::cerr << app::kProgramName << ": --bot " << player << " is given twice\n";
+      return false;
+    }
+    if (command.find_first_not_of(" \t") == std::string::npos) {
+      std::cerr << app::kProgramName << ": --bot " << player << " needs a command to run\n";
+      return false;
+    }
+    if (options.computer == "both" || options.computer == std::to_string(player)) {
+      std::cerr << app::kProgramName << ": cycle " << player
+                << " cannot be steered by both --bot and --computer\n";
+      return false;
+    }
+    taken[player] = true;
+  }
+  if (!options.bots.empty() && options.replay_file) {
+    std::cerr << app::kProgramName
+              << ": --bot cannot be used with --replay: the recording holds every key already\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,6 +213,7 @@ int main(int argc, char** argv) {
     std::cerr << app::kProgramName << ": " << refusal << '\n';
     return kExitUsage;
   }
+  if (!bots_are_sound(options)) return kExitUsage;
   // The settings file is the window's: a headless run means the same on
   // every machine.
   if (!options.headless_script || options.print_keys) {

@@ -1,5 +1,5 @@
 // The program's exit statuses, defined once for every layer: the services
-// end a run with the first two, the hosts and main add the third.
+// end a run with the first two, the hosts and main add the others.
 #pragma once
 
 namespace services {
@@ -13,5 +13,8 @@ inline constexpr int kExitFailure = 1;
 // A bad option or script, or an output (trace, recording, shot, dump) that
 // could not be written.
 inline constexpr int kExitUsage = 2;
+// A bot ended a headless run: a malformed line, an exit, or silence past
+// its time limit.
+inline constexpr int kExitBotFailed = 3;
 
 }  // namespace services

@@ -17,21 +17,52 @@ std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game
                                                    answers_prompts);
 }
 
-ExtraPlayers players_from_options(const PlayerChoice& options, const game::GameState& state) {
+namespace {
+
+std::unique_ptr<bots::BotPlayer> start_bot(const PlayerChoice& choice, int player,
+                                           const std::string& command, const game::GameState& state,
+                                           bots::BotPace pace, std::ostream& warnings) {
+  bots::BotSettings settings;
+  settings.player = player;
+  settings.command = command;
+  settings.pace = pace;
+  settings.timeout = std::chrono::milliseconds(choice.bot_timeout_ms);
+  try {
+    return std::make_unique<bots::BotPlayer>(settings, state, warnings);
+  } catch (const bots::ChildError& error) {
+    throw BotStartError("cannot start bot " + std::to_string(player) + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+ExtraPlayers players_from_options(const PlayerChoice& options, const game::GameState& state,
+                                  bots::BotPace bot_pace, std::ostream& bot_warnings) {
   ExtraPlayers players;
-  if (options.computer.empty()) return players;
   const bool both = options.computer == "both";
   const std::string level = options.level.empty() ? "normal" : options.level;
+  // Who steers each cycle, for the title.
+  std::string steers[3] = {"", "you", "you"};
   for (int player = 1; player <= 2; ++player) {
     if (both || options.computer == std::to_string(player)) {
       // In the attract mode one of the two answers the prompts, so each
       // prompt gets one key.
       players.sources.push_back(player_source(level, state, player, both && player == 1));
+      steers[player] = "computer";
+    }
+    for (const auto& [bot_player, command] : options.bots) {
+      if (bot_player != player) continue;
+      std::unique_ptr<bots::BotPlayer> bot =
+          start_bot(options, player, command, state, bot_pace, bot_warnings);
+      players.bots.push_back(bot.get());
+      players.sources.push_back(std::move(bot));
+      steers[player] = "bot";
     }
   }
   players.attract_mode = both;
-  players.title = (both ? "computer vs computer (" : "you vs computer (") + level + ")";
-  if (options.computer == "1") players.title = "computer vs you (" + level + ")";
+  if (players.sources.empty()) return players;
+  players.title = steers[1] + " vs " + steers[2];
+  if (!options.computer.empty()) players.title += " (" + level + ")";
   return players;
 }
 

@@ -1,14 +1,19 @@
 // The key sources the command line asks for besides the person at the
-// keyboard (or the script): the computer player for one cycle or both. One
-// place, so that the headless runner, the window and the tournament make
-// the same players from the same words.
+// keyboard (or the script): the computer player for one cycle or both, and
+// bots (--bot N COMMAND). One place, so that the headless runner, the window
+// and the tournament make the same players from the same words.
 #pragma once
 
+#include <iostream>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "bots/bot_player.hpp"
 #include "game/game_state.hpp"
 #include "keys/key_source.hpp"
 
@@ -23,16 +28,34 @@ struct ExtraPlayers {
   // Nobody at the keyboard plays: the computer also answers the prompts,
   // and a person ends the demonstration with Esc (or B in play).
   bool attract_mode = false;
+  // The bots among the sources (owned there): what went wrong with them,
+  // and their end when the run is over.
+  std::vector<bots::BotPlayer*> bots;
 };
 
-// What the command line (--computer, --level) asks for.
+// What the command line (--computer, --level, --bot, --bot-timeout) asks for.
 struct PlayerChoice {
   std::string computer;  // the cycles it steers: "1", "2" or "both"; empty for none
   std::string level;     // its level; empty for "normal"
+  // Bots: (cycle 1 or 2, command run through /bin/sh -c); at most one a
+  // cycle, and none on the computer's.
+  std::vector<std::pair<int, std::string>> bots;
+  int bot_timeout_ms = 2000;  // how long a waited-for bot may take to answer
+};
+
+// A bot's program could not be started; what() names the bot and says why.
+class BotStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The players `choice` asks for, reading `state` (which must outlive them).
-ExtraPlayers players_from_options(const PlayerChoice& choice, const game::GameState& state);
+// Bots go at `bot_pace` (a headless run waits for them, the window never
+// does) and warn on `bot_warnings`, which must outlive them. Throws
+// BotStartError.
+ExtraPlayers players_from_options(const PlayerChoice& choice, const game::GameState& state,
+                                  bots::BotPace bot_pace = bots::BotPace::WaitForAnswers,
+                                  std::ostream& bot_warnings = std::cerr);
 
 // One player by name for `player` (1 or 2): "easy", "normal", "hard" (the
 // computer) or "baseline" (the sparring bot). nullptr for an unknown name.

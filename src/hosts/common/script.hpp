@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keys/key_spelling.hpp"
 #include "services/keyboard.hpp"
 
 namespace hosts::common {
@@ -82,15 +83,9 @@ Script parse_script(std::string_view text, std::string_view name);
 // The first line of every recording: "# zepra VERSION recording...".
 bool is_recording_header(std::string_view line);
 
-// The keystroke that a `key` argument names ("D", "Enter", "F1", "code:200",
-// "ext:72"); nullopt when it names none. "Break" is not a keystroke: it is
-// the separate Break command, so it gives nullopt here too.
-std::optional<services::Keystroke> keystroke_from_spelling(std::string_view spelling);
-
-// The canonical spelling of a keystroke as a `key` argument: a printable
-// character as it stands, else its name, else code:N or ext:N. Parsing the
-// spelling gives the same keystroke back.
-std::string spelling_of(services::Keystroke keystroke);
+// A `key` argument is a key spelling (keys/key_spelling.hpp).
+using keys::keystroke_from_spelling;
+using keys::spelling_of;
 
 // One command as a script line, without comment or line end ("key D",
 // "wait 12", "wait 3 moments", "key Break", "shot arena.png", "end").

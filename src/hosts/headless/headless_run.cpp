@@ -79,11 +79,18 @@ int run_headless(const app::AppOptions& options) {
   RunAdditions additions;
   additions.sources.push_back(&stop_requests);
   if (recorder) additions.recorder = &*recorder;
-  // The computer (when asked for) steers beside the script, which types for
-  // the person; it reads the state the game runs on.
+  // The computer and the bots (when asked for) steer beside the script,
+  // which types for the person; they read the state the game runs on. A
+  // headless run waits for every bot's answer.
   game::GameState state;
-  common::ExtraPlayers players =
-      common::players_from_options({options.computer, options.level}, state);
+  common::ExtraPlayers players;
+  try {
+    players = common::players_from_options(
+        {options.computer, options.level, options.bots, options.bot_timeout_ms}, state);
+  } catch (const common::BotStartError& error) {
+    std::cerr << common::program_message(error.what()) << '\n';
+    return bots::kBotFailureStatus;
+  }
   additions.state = &state;
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) {
     additions.sources.push_back(source.get());
@@ -109,6 +116,7 @@ int run_headless(const app::AppOptions& options) {
   const HeadlessResult result = run_script(
       script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
   if (session) session->finish();
+  for (bots::BotPlayer* bot : players.bots) bot->end();
   // The run has ended the recording already (see run_script); this says
   // whether it was written, and closes the trace.
   common::RunOutputs closing;

@@ -485,9 +485,13 @@ std::optional<RealNs> WindowHost::wait_out_pause(const services::Display& displa
 RealNs WindowHost::refresh_title(RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
-  const std::string status = status_ ? status_() : mode_text_;
-  const std::string mode = players_text_.empty() || status.empty() ? players_text_ + status
-                                                                   : players_text_ + " - " + status;
+  // Who plays, then what went wrong with a source, then the run's status.
+  std::string mode;
+  for (const std::string& part :
+       {players_text_, trouble_ ? trouble_() : std::string(), status_ ? status_() : mode_text_}) {
+    if (part.empty()) continue;
+    mode += (mode.empty() ? "" : " - ") + part;
+  }
   const std::string_view message =
       paused_ ? std::string_view("paused (a key goes on)") : std::string_view(message_);
   const std::string title = window_title(

@@ -101,6 +101,9 @@ class WindowHost : public services::Host {
   // What the title says of the run (who is connected, ...), asked whenever
   // the title is put right; instead of the recording's name.
   void show_status(std::function<std::string()> status) { status_ = std::move(status); }
+  // What has gone wrong with a key source ("bot 1 (x) exited with status
+  // 1"), asked whenever the title is put right; shown before the status.
+  void show_trouble(std::function<std::string()> trouble) { trouble_ = std::move(trouble); }
 
   // The window's keys type through `map`; the lock-key note follows the
   // locks its keys still need.
@@ -212,6 +215,7 @@ class WindowHost : public services::Host {
   // While waiting at the gate, news from it ends a serve().
   bool gate_news_ends_serve_ = false;
   std::function<std::string()> status_;
+  std::function<std::string()> trouble_;
   // The title and the note.
   std::string mode_text_;
   std::string players_text_;

@@ -277,14 +277,34 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
   std::optional<common::TraceWriter> trace;
   if (ready.trace_output) trace.emplace(ready.trace_output->stream());
 
+  // Bots never hold the window up: a slow one misses steps, a failed one is
+  // named in the title while its cycle runs on.
   game::GameState state;
-  common::ExtraPlayers players =
-      common::players_from_options({options.computer, options.level}, state);
+  common::ExtraPlayers players;
+  try {
+    players = common::players_from_options(
+        {options.computer, options.level, options.bots, options.bot_timeout_ms}, state,
+        bots::BotPace::NeverWait, std::cerr);
+  } catch (const common::BotStartError& error) {
+    say(error.what());
+    return bots::kBotFailureStatus;
+  }
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) host.add_source(*source);
   host.show_players(players.title, players.attract_mode);
+  if (!players.bots.empty()) {
+    host.show_trouble([&players] {
+      std::string trouble;
+      for (const bots::BotPlayer* bot : players.bots) {
+        if (bot->failure().empty()) continue;
+        trouble += (trouble.empty() ? "" : "; ") + bot->failure();
+      }
+      return trouble;
+    });
+  }
 
   services::Machine machine(host, trace ? &*trace : nullptr);
   const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
+  for (bots::BotPlayer* bot : players.bots) bot->end();
 
   common::RunOutputs closing;
   closing.recorder = recorder ? &*recorder : nullptr;

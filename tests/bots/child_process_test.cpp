@@ -1,0 +1,170 @@
+// The child process behind a bot: what it is given (the pipes and nothing
+// else), how its lines are read and bounded, and how it is ended.
+#include "bots/child_process.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bots::ChildProcess;
+using Kind = ChildProcess::Incoming::Kind;
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+ChildProcess::Incoming line_within_patience(ChildProcess& child) {
+  return child.next_line(bots::Clock::now() + kPatience);
+}
+
+// A descriptor our process holds open with no close-on-exec, as a library
+// might leave one: the child must not get it all the same.
+class LeakyDescriptor {
+ public:
+  LeakyDescriptor() : fd_(::open("/dev/null", O_RDONLY)) {}
+  ~LeakyDescriptor() { ::close(fd_); }
+  LeakyDescriptor(const LeakyDescriptor&) = delete;
+  LeakyDescriptor& operator=(const LeakyDescriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+TEST(ChildProcessTest, GetsOnlyItsStandardDescriptorsAndOurFolder) {
+  const LeakyDescriptor leaky;
+  ASSERT_GT(leaky.fd(), 2);
+  // ls lists the shell's descriptors, one a line (the `exit` keeps the shell
+  // from handing its own process over to ls), then the shell says where it
+  // runs.
+  ChildProcess child("ls /proc/$$/fd; pwd; exit 0");
+  std::vector<std::string> lines;
+  for (;;) {
+    const ChildProcess::Incoming incoming = line_within_patience(child);
+    if (incoming.kind != Kind::Line) break;
+    lines.push_back(incoming.line);
+  }
+  char folder[4096];
+  ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2", folder}));
+}
+
+TEST(ChildProcessTest, AnswersWhatItIsSentLineByLine) {
+  ChildProcess child("while read -r line; do echo \"got $line\"; done");
+  child.send("one\ntwo\n");
+  EXPECT_EQ(line_within_patience(child).line, "got one");
+  EXPECT_EQ(line_within_patience(child).line, "got two");
+  // Without a deadline nothing is waited for.
+  EXPECT_EQ(child.next_line().kind, Kind::Nothing);
+}
+
+struct LineCase {
+  const char* name;
+  const char* command;
+  Kind first;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LineCaseTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineCaseTest, ReadsTheFirstLineAsExpected) {
+  ChildProcess child(GetParam().command);
+  EXPECT_EQ(line_within_patience(child).kind, GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineCaseTest,
+    testing::Values(LineCase{"longest_line_is_a_line", "head -c 4096 /dev/zero | tr '\\0' x; echo",
+                             Kind::Line},
+                    LineCase{"a_byte_more_is_too_long", "head -c 4097 /dev/zero | tr '\\0' x; echo",
+                             Kind::TooLong},
+                    LineCase{"an_endless_line_is_too_long", "yes x | tr -d '\\n'", Kind::TooLong},
+                    LineCase{"an_exit_closes", "exit 3", Kind::Closed},
+                    LineCase{"half_a_line_then_exit_closes", "printf half; exit 0", Kind::Closed}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(ChildProcessTest, ASilentChildGivesNothingByTheDeadline) {
+  ChildProcess child("cat >/dev/null");
+  EXPECT_EQ(child.next_line(bots::Clock::now() + std::chrono::milliseconds(50)).kind,
+            Kind::Nothing);
+}
+
+TEST(ChildProcessTest, AChildThatDoesNotReadCannotStallAWrite) {
+  ChildProcess child("sleep 30");
+  child.send(std::string(1 << 20, 'x'));
+  EXPECT_GT(child.unsent(), 0u);
+  EXPECT_FALSE(child.flush_until(bots::Clock::now() + std::chrono::milliseconds(50)));
+}
+
+TEST(ChildProcessTest, WritingToAChildThatHasGoneIsNoSignal) {
+  ChildProcess child("exit 0");
+  EXPECT_EQ(line_within_patience(child).kind, Kind::Closed);
+  // A closed pipe must not kill us with SIGPIPE; the text is dropped.
+  for (int i = 0; i < 100; ++i) child.send(std::string(4096, 'x'));
+  EXPECT_FALSE(child.flush_until(bots::Clock::now() + std::chrono::milliseconds(50)));
+}
+
+struct EndCase {
+  const char* name;
+  const char* command;
+  const char* ending;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EndCaseTest : public testing::TestWithParam<EndCase> {};
+
+// Whichever way it goes, the child is reaped: no zombie is left.
+TEST_P(EndCaseTest, EndsReapedAndSaysHow) {
+  ChildProcess child(GetParam().command);
+  const pid_t pid = child.pid();
+  child.end();
+  EXPECT_EQ(child.how_it_ended(), GetParam().ending);
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndCaseTest,
+    testing::Values(EndCase{"leaves_when_its_input_closes", "cat >/dev/null",
+                            "exited with status 0"},
+                    EndCase{"its_own_status", "read -r line; exit 7", "exited with status 7"},
+                    EndCase{"killed_after_the_grace", "trap '' TERM; exec sleep 30",
+                            "was killed by signal 9 (SIGKILL)"}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+bool is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return false;
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The state follows the command's closing parenthesis; a zombie has ended.
+  const std::size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
+
+TEST(ChildProcessTest, EndingItEndsWhatItStarted) {
+  ChildProcess child("sleep 30 & echo $!; sleep 30");
+  const ChildProcess::Incoming started = line_within_patience(child);
+  ASSERT_EQ(started.kind, Kind::Line);
+  const pid_t grandchild = static_cast<pid_t>(std::stol(started.line));
+  ASSERT_TRUE(is_running(grandchild));
+  child.end();
+  // The kill reaches the whole group at once; give the system a moment to
+  // show the grandchild as gone.
+  for (int i = 0; i < 100 && is_running(grandchild); ++i) ::usleep(10'000);
+  EXPECT_FALSE(is_running(grandchild));
+}
+
+}  // namespace
