@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "zepra: --bot 1 is given twice\n"},
                     Refusal{"no_command", "--headless match.txt --bot 2 ' '",
                             "zepra: --bot 2 needs a command to run\n"},
+                    Refusal{"online", "--headless match.txt --host 7531 --bot 1 cat",
+                            "zepra: --bot cannot be used online: each side's keys are its "
+                            "player's\n"},
                     Refusal{"with_the_computer_on_its_cycle",
                             "--headless match.txt --computer both --bot 2 cat",
                             "zepra: cycle 2 cannot be steered by both --bot and --computer\n"},
