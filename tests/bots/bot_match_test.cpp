@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "app_options.hpp"
 #include "bots/bot_player.hpp"
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
@@ -118,8 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"against_itself", {bot(1, kExampleBot), bot(2, kExampleBot)}, 0}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
-// Runs `script_text` with the players the command line's options ask for.
-BotRun run_with_options(const std::string& script_text, const app::AppOptions& options) {
+// Runs `script_text` with the players the command line asks for.
+BotRun run_with_options(const std::string& script_text,
+                        const hosts::common::PlayerChoice& options) {
   game::GameState state;
   std::ostringstream warnings;
   hosts::common::ExtraPlayers players =
@@ -157,7 +157,7 @@ void PrintTo(const LevelCase& c, std::ostream* out) {
 class ExampleBotAgainstComputerTest : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(ExampleBotAgainstComputerTest, PlaysTheSameWayTwice) {
-  app::AppOptions options;
+  hosts::common::PlayerChoice options;
   options.bots = {{1, kExampleBot}};
   options.computer = "2";
   options.level = GetParam().level;

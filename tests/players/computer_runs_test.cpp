@@ -73,8 +73,10 @@ struct HeadlessRun {
 HeadlessRun run_with_computer(const std::string& script_text, const std::string& computer,
                               const std::string& level, bool record = false) {
   game::GameState state;
-  hosts::common::ExtraPlayers players =
-      hosts::common::players_from_options({computer, level}, state);
+  hosts::common::PlayerChoice choice;
+  choice.computer = computer;
+  choice.level = level;
+  hosts::common::ExtraPlayers players = hosts::common::players_from_options(choice, state);
   std::vector<std::unique_ptr<WatchedSource>> watched;
   hosts::headless::RunAdditions additions;
   additions.state = &state;
