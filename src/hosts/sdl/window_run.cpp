@@ -114,29 +114,32 @@ struct Preparation {
   }
 };
 
-// Refuses, saying why, everything that can be refused before a window shows.
-bool prepare(const app::AppOptions& options, Preparation& ready) {
-  if (options.record_file && options.replay_file) {
-    say("--record and --replay cannot be used together");
+// The replay's script, read and checked whole; says why not.
+bool load_replay(const app::AppOptions& options, Preparation& ready) {
+  if (!options.replay_file) return true;
+  try {
+    ready.replay_script = common::load_script_file(*options.replay_file, common::ScriptUse::Replay);
+  } catch (const common::ScriptLoadError& error) {
+    std::cerr << error.what() << '\n';
     return false;
   }
-  if (options.replay_file) {
-    try {
-      ready.replay_script =
-          common::load_script_file(*options.replay_file, common::ScriptUse::Replay);
-    } catch (const common::ScriptLoadError& error) {
-      std::cerr << error.what() << '\n';
-      return false;
-    }
-  }
+  return true;
+}
+
+// No two of the files named are one file; says which if they are.
+bool files_are_distinct(const app::AppOptions& options) {
   std::vector<common::NamedFile> named;
   if (options.replay_file) named.push_back({"--replay", *options.replay_file});
   if (options.trace_file) named.push_back({"--trace", *options.trace_file});
   if (options.record_file) named.push_back({"--record", *options.record_file});
-  if (const std::string clash = common::first_clash(common::identify_all(named)); !clash.empty()) {
-    say(clash);
-    return false;
-  }
+  const std::string clash = common::first_clash(common::identify_all(named));
+  if (clash.empty()) return true;
+  say(clash);
+  return false;
+}
+
+// The trace and the recording made ready to be written; says why not.
+bool ready_outputs(const app::AppOptions& options, Preparation& ready) {
   const char* option = "--trace";
   try {
     if (options.trace_file) ready.trace_output.emplace(*options.trace_file);
@@ -148,6 +151,16 @@ bool prepare(const app::AppOptions& options, Preparation& ready) {
     return false;
   }
   return true;
+}
+
+// Refuses, saying why, everything that can be refused before a window shows.
+bool prepare(const app::AppOptions& options, Preparation& ready) {
+  if (options.record_file && options.replay_file) {
+    say("--record and --replay cannot be used together");
+    return false;
+  }
+  return load_replay(options, ready) && files_are_distinct(options) &&
+         ready_outputs(options, ready);
 }
 
 // How SDL should behave, set before it starts (and before it starts any
@@ -224,6 +237,37 @@ void remember_window(const std::string& settings_file, const GameWindow& window)
   }
 }
 
+// A live run's recorder, writing to `file` and told every call and key by
+// `host`; a write that fails is said at once, on standard error and in the
+// title, while the match goes on: the player may want to stop and free the
+// disk.
+void record_into(std::optional<common::ScriptRecorder>& recorder, const std::string& path,
+                 common::LiveFile& file, WindowHost& host) {
+  common::FileStream& stream = file.stream();
+  recorder.emplace(stream, common::recording_header(path));
+  host.record_to(*recorder, file_name_of(path));
+  recorder->report_failure_to([&host, &stream, path] {
+    const std::string why = std::strerror(stream.error());
+    say("cannot write recording " + path + ": " + why + "; the match goes on, unrecorded");
+    host.recording_failed(why);
+  });
+}
+
+// The gamepads, for `host` to read; against the computer the first pad is
+// the person's cycle. Says so when SDL cannot offer them.
+void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, WindowHost& host) {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    say(std::string("gamepads cannot be used (") + SDL_GetError() + ")");
+    return;
+  }
+  const int computer_cycle = options.computer == "1"      ? 1
+                             : options.computer == "2"    ? 2
+                             : options.computer == "both" ? 3
+                                                          : 0;
+  pads.emplace(common::PadMap::built(options.pad_overrides), computer_cycle);
+  host.set_pads(*pads);
+}
+
 // The game in the open window, from the first picture to the end of the
 // program; returns the exit status.
 int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
@@ -233,19 +277,7 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
   host.set_key_map(key_map);
   host.set_focus_pause(options.focus_pause);
   std::optional<PadInput> pads;
-  if (options.pads) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-      // Against the computer the first pad is the person's cycle.
-      const int computer_cycle = options.computer == "1"      ? 1
-                                 : options.computer == "2"    ? 2
-                                 : options.computer == "both" ? 3
-                                                              : 0;
-      pads.emplace(common::PadMap::built(options.pad_overrides), computer_cycle);
-      host.set_pads(*pads);
-    } else {
-      say(std::string("gamepads cannot be used (") + SDL_GetError() + ")");
-    }
-  }
+  if (options.pads) use_pads(options, pads, host);
 #ifdef ZEPRA_TEST_HOOKS
   const std::unique_ptr<TestPad> test_pad = TestPad::from_environment();
   if (test_pad) host.set_loop_hook([&test_pad] { test_pad->poll(); });
@@ -262,18 +294,7 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
     host.replay_from(*player, file_name_of(*options.replay_file));
   }
   std::optional<common::ScriptRecorder> recorder;
-  if (options.record_file) {
-    common::FileStream& stream = ready.record_output->stream();
-    recorder.emplace(stream, common::recording_header(*options.record_file));
-    host.record_to(*recorder, file_name_of(*options.record_file));
-    // Said at once, on standard error and in the title, while the match
-    // goes on: the player may want to stop and free the disk.
-    recorder->report_failure_to([&host, &stream, path = *options.record_file] {
-      const std::string why = std::strerror(stream.error());
-      say("cannot write recording " + path + ": " + why + "; the match goes on, unrecorded");
-      host.recording_failed(why);
-    });
-  }
+  if (options.record_file) record_into(recorder, *options.record_file, *ready.record_output, host);
   std::optional<common::TraceWriter> trace;
   if (ready.trace_output) trace.emplace(ready.trace_output->stream());
 
