@@ -71,7 +71,7 @@ TEST(ArrowsKeyMap, TheUpArrowTurnsPlayerTwoUpWithNumLockOff) {
             std::string::npos);
 }
 
-TEST(SettingsFile, WindowOptionsAndSizeCarryOverAndBadLinesAreReportedOnce) {
+TEST(SettingsFile, WindowOptionsSizeAndFullscreenCarryOverAndBadLinesAreReportedOnce) {
   SKIP_WITHOUT_X_TOOLS();
   TemporaryFolder config;
   const std::string file = config.path() + "/zepra/zepra.conf";
@@ -109,12 +109,19 @@ TEST(SettingsFile, WindowOptionsAndSizeCarryOverAndBadLinesAreReportedOnce) {
         grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }))
         << "the window did not open at its last size\n"
         << read_file(file);
+    // F11 is remembered too.
+    game.press_keys({"F11"});
+    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(game.ask_to_close());
     ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
     // The new lines went in above the bad one, which is still reported.
     EXPECT_EQ(occurrences(game.process().standard_error(), "expected 'name = value'"), 1u)
         << game.process().standard_error();
   }
+  const std::string after_f11 = read_file(file);
+  EXPECT_NE(after_f11.find("fullscreen = yes\n"), std::string::npos) << after_f11;
+  EXPECT_NE(after_f11.find("width = 800\n"), std::string::npos)
+      << "the size in a window stays as it was: " << after_f11;
 }
 
 bool same_pixels(const Picture& a, const Picture& b) {
@@ -252,6 +259,38 @@ TEST(Gamepad, PadsListsWhatIsConnectedAndExits) {
   pad.send("plug");
   EXPECT_EQ(run_for_output({ZEPRA_BINARY, "--pads"}, {{"ZEPRA_TEST_PAD", pad.path()}}),
             "pad 1: Test Pad (player 1)\n");
+}
+
+TEST(FocusPause, LeavingTheWindowInPlayPausesItUnlessAskedNotTo) {
+  SKIP_WITHOUT_X_TOOLS();
+  for (const bool pauses : {true, false}) {
+    SCOPED_TRACE(pauses ? "by default" : "--no-focus-pause");
+    VirtualScreen screen;
+    std::vector<std::string> options = {"--mute"};
+    if (!pauses) options.push_back("--no-focus-pause");
+    GameUnderTest game(screen, options);
+    const std::string window = game.wait_for_window();
+    ASSERT_FALSE(window.empty()) << game.process().standard_error();
+    game.type_keys({"N"});
+    ASSERT_TRUE(grab_when(game, 10s, start_prompt_shows));
+    game.type_keys({"space"});
+    ASSERT_TRUE(grab_when(game, 5s, [](const Picture& p) { return !start_prompt_shows(p); }));
+    ASSERT_TRUE(game.give_focus(false));
+    const bool paused =
+        poll_until(3s, [&] { return game.title().find(" - paused") != std::string::npos; });
+    EXPECT_EQ(paused, pauses) << game.title();
+    if (pauses) {
+      ASSERT_TRUE(game.give_focus(true));
+      game.type_keys({"space"});
+      EXPECT_TRUE(poll_until(5s, [&] {
+        return game.title().find(" - paused") == std::string::npos;
+      })) << game.title();
+    }
+    // Either way the round goes on to its crash.
+    EXPECT_TRUE(grab_when(game, 15s, [](const Picture& p) {
+      return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+    }));
+  }
 }
 
 }  // namespace

@@ -361,6 +361,17 @@ void GameUnderTest::press_keys(const std::vector<std::string>& keys) {
   run_for_output(argv, x_environment());
 }
 
+bool GameUnderTest::give_focus(bool to_the_game) {
+  if (window_id_.empty()) return false;
+  Display* connection = XOpenDisplay(screen_.display().c_str());
+  if (connection == nullptr) return false;
+  const Window target = to_the_game ? static_cast<Window>(std::stoul(window_id_)) : None;
+  XSetInputFocus(connection, target, RevertToNone, CurrentTime);
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return true;
+}
+
 bool GameUnderTest::ask_to_close() {
   if (window_id_.empty()) return false;
   Display* connection = XOpenDisplay(screen_.display().c_str());

@@ -154,6 +154,9 @@ class GameUnderTest {
   void press_keys(const std::vector<std::string>& keys);
   // The window as it looks now; nullopt if it cannot be grabbed (gone).
   std::optional<Picture> grab();
+  // Gives the keyboard focus to the game's window, or to no window at all,
+  // as the window system does when the player turns to another program.
+  bool give_focus(bool to_the_game);
   // Asks the window to close as a window manager's close button does
   // (WM_DELETE_WINDOW); false if the request could not be sent.
   bool ask_to_close();
