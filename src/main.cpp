@@ -2,6 +2,7 @@
 // game (a headless script run or the window) and returns its exit status.
 // Options and their errors are handled here; the game itself takes none.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -177,6 +178,9 @@ bool bots_are_sound(const app::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit then makes a write fail (EFBIG) instead of killing the
+  // program, so it is said and handled as a full disk is.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::AppOptions options;
   CLI::App cli{std::string(app::kTitle) + ": a two-player light-cycle duel on one keyboard.",
                app::kProgramName};

@@ -5,6 +5,7 @@
 // typed at a replay do nothing but Esc, which ends it; and a replay file
 // that cannot be played is refused before any window opens.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -146,6 +147,32 @@ TEST(Recording, ABreakDuringTheCrashChirpIsRecordedToItsMomentAndReplays) {
   EXPECT_EQ(live.back().rfind("{\"op\":\"play_tone\"", 0), 0u)
       << "the live match did not end at a tone: " << live.back();
   expect_exact_replays(screen, folder, 0);
+}
+
+TEST(Recording, AFullDiskIsSaidAtOnceInTheTitleWhileTheMatchGoesOn) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--record", "rec.txt"}, {}, folder.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // The disk fills up: from now on not one byte more fits into the file.
+  const auto written = static_cast<rlim_t>(std::filesystem::file_size(folder.path() + "/rec.txt"));
+  const rlimit full{written, written};
+  ASSERT_EQ(prlimit(game.process().pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  game.type_keys({"N"});
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("NOT recording: File too large") != std::string::npos;
+  })) << game.title();
+  EXPECT_NE(game.process().standard_error().find(
+                "zepra: cannot write recording rec.txt: File too large; the match goes on, "
+                "unrecorded\n"),
+            std::string::npos)
+      << game.process().standard_error();
+  // The match goes on.
+  EXPECT_TRUE(grab_when(game, 10s, start_prompt_shows)) << "no arena after the title question";
+  ASSERT_TRUE(game.ask_to_close());
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(2))
+      << game.process().standard_error();
 }
 
 TEST(Replay, EscEndsItAndOtherKeysDoNothing) {

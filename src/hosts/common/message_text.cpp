@@ -26,7 +26,10 @@ std::string shown_text(std::string_view text, std::size_t most) {
 }
 
 std::string quoted(std::string_view text, std::size_t most) {
-  return "'" + shown_text(text, most) + "'";
+  std::string shown(1, '\'');
+  shown.append(shown_text(text, most));
+  shown.push_back('\'');
+  return shown;
 }
 
 }  // namespace hosts::common
