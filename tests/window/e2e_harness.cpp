@@ -298,7 +298,8 @@ Environment GameUnderTest::x_environment() const {
   return {{"DISPLAY", screen_.display()}, {"WAYLAND_DISPLAY", ""}};
 }
 
-std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit) {
+std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit,
+                                           const std::string& other_than) {
   // Looked up by title, and only taken once it shows a picture, so that a
   // window that is still being set up is never the one the test latches on.
   poll_until(limit, [&] {
@@ -306,8 +307,16 @@ std::string GameUnderTest::wait_for_window(std::chrono::milliseconds limit) {
     // The title may say more after the name (a lock-key warning, a replay).
     const std::string found = run_for_output(
         {"xdotool", "search", "--onlyvisible", "--name", "^VOXA ZEPRA CYCLES"}, x_environment());
-    if (found.empty()) return false;
-    window_id_ = found.substr(0, found.find('\n'));
+    // Another game's window on the same screen is not this one.
+    std::istringstream ids(found);
+    window_id_.clear();
+    for (std::string id; std::getline(ids, id);) {
+      if (!id.empty() && id != other_than) {
+        window_id_ = id;
+        break;
+      }
+    }
+    if (window_id_.empty()) return false;
     const std::optional<Picture> picture = grab();
     if (!picture) return false;
     for (const Rgb& pixel : picture->pixels) {
@@ -356,6 +365,8 @@ void GameUnderTest::type_keys(const std::vector<std::string>& keys) {
 }
 
 void GameUnderTest::press_keys(const std::vector<std::string>& keys) {
+  // The keys go to the focused window: this one, even with others open.
+  if (!window_id_.empty()) run_for_output({"xdotool", "windowfocus", window_id_}, x_environment());
   std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   run_for_output(argv, x_environment());

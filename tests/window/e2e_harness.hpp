@@ -138,7 +138,9 @@ class GameUnderTest {
   // drawn), turns the lock keys on if the test asked for that (and waits
   // until the window no longer warns about them), and returns the window's
   // X id, or "" after `limit`.
-  std::string wait_for_window(std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // `other_than`: the id of another game's window on the same screen.
+  std::string wait_for_window(std::chrono::milliseconds limit = std::chrono::seconds(15),
+                              const std::string& other_than = {});
   // The window's title now ("" when it cannot be read).
   std::string title();
   // Resizes the window as a player dragging its edge would.

@@ -99,7 +99,7 @@ class WindowHost : public services::Host {
   // than racing to catch up. It must outlive the host.
   void hold_at(keys::KeyGate& gate) { gate_ = &gate; }
   // What the title says of the run (who is connected, ...), asked whenever
-  // the title is put right; instead of the recording's name.
+  // the title is put right; before the recording's name.
   void show_status(std::function<std::string()> status) { status_ = std::move(status); }
   // What has gone wrong with a key source ("bot 1 (x) exited with status
   // 1"), asked whenever the title is put right; shown before the status.

@@ -41,6 +41,7 @@
 #ifdef ZEPRA_TEST_HOOKS
 #include "hosts/sdl/test_pad.hpp"
 #endif
+#include "online/settings.hpp"
 #include "services/exit_status.hpp"
 #include "services/machine.hpp"
 
@@ -271,7 +272,8 @@ void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, Win
 // The game in the open window, from the first picture to the end of the
 // program; returns the exit status.
 int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
-                   GameWindow& window, const StopSignals& stop_signals, Preparation& ready) {
+                   GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
+                   online::Session* online_session) {
   SDL_StartTextInput();
   WindowHost host(window, nullptr, stop_signals, options.pace_percent);
   host.set_key_map(key_map);
@@ -322,10 +324,19 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
       return trouble;
     });
   }
+  if (online_session != nullptr) {
+    // Online, the window's keys go to the session, which holds each call
+    // until both sides' keys for it are known and then types them.
+    host.set_keyboard_sink(*online_session);
+    host.hold_at(*online_session);
+    host.add_source(*online_session);
+    host.show_status([online_session] { return online_session->status(); });
+  }
 
   services::Machine machine(host, trace ? &*trace : nullptr);
   const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
   for (bots::BotPlayer* bot : players.bots) bot->end();
+  if (online_session != nullptr) online_session->finish();
 
   common::RunOutputs closing;
   closing.recorder = recorder ? &*recorder : nullptr;
@@ -347,6 +358,20 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
 int run_window(const app::AppOptions& options) {
   Preparation ready;
   if (!prepare(options, ready)) return services::kExitUsage;
+  // A port already taken is refused before any window shows.
+  std::optional<online::Session> online_session;
+  std::string online_error;
+  if (auto settings = online::settings_from(options.host_place, options.join_place,
+                                            options.online_timeout_seconds, false, app::kVersion,
+                                            online_error)) {
+    try {
+      online_session.emplace(*settings);
+    } catch (const online::SessionError& error) {
+      say(error.what());
+      ready.abandon();
+      return services::kExitFailure;
+    }
+  }
   // Before SDL starts any thread, so that every thread has the signals blocked.
   StopSignals stop_signals;
   set_sdl_hints();
@@ -364,7 +389,7 @@ int run_window(const app::AppOptions& options) {
   }
   if (ready.record_output) ready.record_output->start();
   return play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides),
-                        *window, stop_signals, ready);
+                        *window, stop_signals, ready, online_session ? &*online_session : nullptr);
 }
 
 int list_pads() {

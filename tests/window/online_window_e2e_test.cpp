@@ -1,0 +1,78 @@
+// Online play in two windows on one X screen: one hosts on 127.0.0.1, the
+// other joins, each typed at by xdotool as its own player would. They play
+// a whole match, and the two --trace files are the same byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e_checks.hpp"
+#include "e2e_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_e2e;
+
+// Both windows at twice 320x240, side by side, so neither hides the other.
+constexpr PictureBox kHalfBox{0, 0, 640, 480};
+
+bool start_prompt_shows(const Picture& p) {
+  return shows_text(p, kHalfBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+}
+
+TEST(OnlineWindows, HostAndJoinerPlayAWholeMatchWithTheSameTrace) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  TemporaryFolder host_folder, join_folder;
+  const std::string port = std::to_string(20000 + (getpid() * 11) % 30000);
+  GameUnderTest host(screen, {"--mute", "--scale", "2", "--host", "127.0.0.1:" + port, "--trace", "live.jsonl"},
+                     {}, host_folder.path());
+  const std::string host_window = host.wait_for_window();
+  ASSERT_FALSE(host_window.empty()) << host.process().standard_error();
+  EXPECT_NE(host.title().find("waiting for PLAYER 2 to join on port " + port), std::string::npos)
+      << host.title();
+  GameUnderTest join(screen, {"--mute", "--scale", "2", "--join", "127.0.0.1:" + port, "--trace", "live.jsonl"},
+                     {}, join_folder.path(), Locks::AsTheyStart);
+  const std::string join_window = join.wait_for_window(15s, host_window);
+  ASSERT_FALSE(join_window.empty()) << join.process().standard_error();
+  run_for_output({"xdotool", "windowmove", host_window, "0", "0"}, {{"DISPLAY", screen.display()}});
+  run_for_output({"xdotool", "windowmove", join_window, "640", "0"},
+                 {{"DISPLAY", screen.display()}});
+  EXPECT_TRUE(poll_until(10s, [&] { return host.title().find("PLAYER 2 at 127.0.0.1") !=
+                                           std::string::npos; }))
+      << host.title();
+  EXPECT_TRUE(poll_until(10s, [&] { return join.title().find("PLAYER 1 at 127.0.0.1") !=
+                                           std::string::npos; }))
+      << "title: " << join.title() << "\nhost: " << host.title();
+
+  // The joiner says no to the instructions; from then on the host starts
+  // each round, and turns cycle 1 back into its own trail a moment later,
+  // until player 2 has ten points. The joiner steers cycle 2 up in the
+  // first round.
+  // (The host's window turned CapsLock on for the whole X screen, so the
+  // joiner's plain letter keys give capitals.)
+  join.press_keys({"n"});
+  int rounds = 0;
+  for (; rounds < 12; ++rounds) {
+    if (!grab_when(host, 15s, start_prompt_shows)) break;
+    host.type_keys({"space"});
+    if (rounds == 0) join.type_keys({"8"});
+    std::this_thread::sleep_for(400ms);
+    host.type_keys({"A"});
+  }
+  EXPECT_EQ(rounds, 10);
+  // The final score and the question: the joiner answers it.
+  std::this_thread::sleep_for(1s);
+  join.press_keys({"n"});
+  EXPECT_EQ(join.process().wait_for_exit(20s), 0) << join.process().standard_error();
+  EXPECT_EQ(host.process().wait_for_exit(20s), 0) << host.process().standard_error();
+  const std::string trace = read_file(host_folder.path() + "/live.jsonl");
+  EXPECT_NE(trace.find("PLAYER TWO IS THE WINNER"), std::string::npos);
+  EXPECT_TRUE(trace == read_file(join_folder.path() + "/live.jsonl"))
+      << "the two windows' traces differ";
+}
+
+}  // namespace
