@@ -28,24 +28,26 @@ TEST(OnlineWindows, HostAndJoinerPlayAWholeMatchWithTheSameTrace) {
   VirtualScreen screen;
   TemporaryFolder host_folder, join_folder;
   const std::string port = std::to_string(20000 + (getpid() * 11) % 30000);
-  GameUnderTest host(screen, {"--mute", "--scale", "2", "--host", "127.0.0.1:" + port, "--trace", "live.jsonl"},
-                     {}, host_folder.path());
+  GameUnderTest host(
+      screen, {"--mute", "--scale", "2", "--host", "127.0.0.1:" + port, "--trace", "live.jsonl"},
+      {}, host_folder.path());
   const std::string host_window = host.wait_for_window();
   ASSERT_FALSE(host_window.empty()) << host.process().standard_error();
   EXPECT_NE(host.title().find("waiting for PLAYER 2 to join on port " + port), std::string::npos)
       << host.title();
-  GameUnderTest join(screen, {"--mute", "--scale", "2", "--join", "127.0.0.1:" + port, "--trace", "live.jsonl"},
-                     {}, join_folder.path(), Locks::AsTheyStart);
+  GameUnderTest join(
+      screen, {"--mute", "--scale", "2", "--join", "127.0.0.1:" + port, "--trace", "live.jsonl"},
+      {}, join_folder.path(), Locks::AsTheyStart);
   const std::string join_window = join.wait_for_window(15s, host_window);
   ASSERT_FALSE(join_window.empty()) << join.process().standard_error();
   run_for_output({"xdotool", "windowmove", host_window, "0", "0"}, {{"DISPLAY", screen.display()}});
   run_for_output({"xdotool", "windowmove", join_window, "640", "0"},
                  {{"DISPLAY", screen.display()}});
-  EXPECT_TRUE(poll_until(10s, [&] { return host.title().find("PLAYER 2 at 127.0.0.1") !=
-                                           std::string::npos; }))
-      << host.title();
-  EXPECT_TRUE(poll_until(10s, [&] { return join.title().find("PLAYER 1 at 127.0.0.1") !=
-                                           std::string::npos; }))
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return host.title().find("PLAYER 2 at 127.0.0.1") != std::string::npos;
+  })) << host.title();
+  EXPECT_TRUE(poll_until(
+      10s, [&] { return join.title().find("PLAYER 1 at 127.0.0.1") != std::string::npos; }))
       << "title: " << join.title() << "\nhost: " << host.title();
 
   // The joiner says no to the instructions; from then on the host starts
