@@ -487,9 +487,8 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
   if (!message_up) message_.clear();
   // Who plays, then what went wrong with a source, then the run's status.
   std::string mode;
-  for (const std::string& part :
-       {players_text_, trouble_ ? trouble_() : std::string(), status_ ? status_() : std::string(),
-        mode_text_}) {
+  for (const std::string& part : {players_text_, trouble_ ? trouble_() : std::string(),
+                                  status_ ? status_() : std::string(), mode_text_}) {
     if (part.empty()) continue;
     mode += (mode.empty() ? "" : " - ") + part;
   }
