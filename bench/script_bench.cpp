@@ -27,8 +27,11 @@ std::string long_recording(int blocks) {
   return text + "end\n";
 }
 
+// Bytes allocated and not freed: small blocks from the heap, and large ones
+// (a long script's commands) that glibc maps one by one.
 std::size_t heap_in_use() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 void BM_ParseLongRecording(benchmark::State& state) {
