@@ -19,6 +19,26 @@ void say(const std::string& message) {
   std::cerr << kProgramName << ": " << message << '\n';
 }
 
+// `text` in lines of at most 80 columns, the later ones indented by two.
+std::string wrapped(const std::string& text) {
+  constexpr std::size_t kWidth = 80;
+  std::string result;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t blank = text.find(' ', at);
+    const std::string word =
+        text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+    at = blank == std::string::npos ? text.size() : blank + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      result += line + "\n";
+      line = "  ";
+    }
+    line += (line.empty() || line == "  " ? "" : " ") + word;
+  }
+  return result + line + "\n";
+}
+
 // The file's values for every option the command line left out.
 void apply(const DesktopSettings& settings, const CLI::App& cli, AppOptions& options) {
   auto given = [&](const char* name) {
@@ -95,11 +115,11 @@ std::string keys_help(const AppOptions& options) {
          "  R  new match      B  quit at once      Y / N  at the end: again or goodbye\n"
          "  Ctrl+Break (or Ctrl+ScrollLock)  the break key\n"
          "  Pause  holds the game (and its clock and sound) until the next key, which\n"
-         "         does nothing else; so does leaving the window in play\n"
-         "Pads: the first steers player 1, the second player 2 (against the computer,\n"
-         "  the first steers your cycle): " +
-         hosts::common::PadMap::built(options.pad_overrides).describe() +
-         "\n"
+         "         does nothing else; so does leaving the window in play\n" +
+         wrapped(
+             "Pads: the first steers player 1, the second player 2 (against the "
+             "computer, the first steers your cycle): " +
+             hosts::common::PadMap::built(options.pad_overrides).describe() + ".") +
          "Against the computer: --computer 2 (you steer player 1 with W A D Z Q E) or\n"
          "  --computer 1 (you steer player 2); you start each round and answer the\n"
          "  questions. --computer both plays a demonstration; Esc (or B) ends it.\n"
