@@ -11,7 +11,10 @@
 // PLAYER is easy, normal, hard or baseline, or bot:COMMAND for a bot (see
 // docs/bots.md), which is waited for as in a headless run; each thread and
 // side runs a bot of its own. A bot that fails ends the tournament with
-// status 3 and its reason. The work is split by rounds:
+// status 3 and its reason. The two take turns at the polls (player 1 first
+// on odd steps, as in the attract mode), so neither can keep the other from
+// typing. With ZEPRA_TOURNAMENT_LOG set, each round's end goes to standard
+// error. The work is split by rounds:
 // each thread runs the game from its start and plays only every T-th round
 // with the players, letting the others end at once with no key (both cycles
 // meet in the corridor), so every thread count gives the same table.
@@ -82,7 +85,12 @@ class TournamentHost : public services::Host {
     if (!in_play || !playing_this_round()) return;
     keys::TypeAhead type_ahead(machine);
     const keys::HostMoment now = keys::HostMoment::at_pace(machine, point);
-    for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
+    // The two take turns at the poll of each step (player 1 first on odd
+    // steps), so neither can keep the other from ever typing.
+    const bool player2_first = now.before_poll && state_.flow == game::FlowState::StepLoop &&
+                               state_.steps_played % 2 == 0;
+    sources_[player2_first ? 1 : 0]->at_moment(now, machine, type_ahead);
+    sources_[player2_first ? 0 : 1]->at_moment(now, machine, type_ahead);
   }
 
   void wait_for_input(services::Machine& machine) override {
@@ -172,7 +180,9 @@ class SharedWarnings : public std::streambuf {
 std::unique_ptr<keys::KeySource> make_player(const std::string& name, const game::GameState& state,
                                              int player, int bot_timeout_ms,
                                              std::ostream& warnings) {
-  if (!name.starts_with(kBotPrefix)) return hosts::common::player_source(name, state, player);
+  if (!name.starts_with(kBotPrefix)) {
+    return hosts::common::player_source(name, state, player, false, /*in_pair=*/true);
+  }
   bots::BotSettings settings;
   settings.player = player;
   settings.command = name.substr(kBotPrefix.size());

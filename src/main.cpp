@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  if (options.computer.empty() && options.level != "normal") {
+  if (options.computer.empty() && cli.count("--level") > 0) {
     std::cerr << app::kProgramName << ": --level needs --computer 1, 2 or both\n";
     return kExitUsage;
   }

@@ -9,9 +9,25 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 }
 
+ComputerPair::ComputerPair(const game::GameState& state, std::unique_ptr<keys::KeySource> player1,
+                           std::unique_ptr<keys::KeySource> player2)
+    : state_(state), players_{std::move(player1), std::move(player2)} {}
+
+void ComputerPair::at_moment(const keys::HostMoment& now, const services::Machine& machine,
+                             keys::KeySink& sink) {
+  const bool player2_first =
+      now.before_poll && state_.flow == game::FlowState::StepLoop && state_.steps_played % 2 == 0;
+  players_[player2_first ? 1 : 0]->at_moment(now, machine, sink);
+  players_[player2_first ? 0 : 1]->at_moment(now, machine, sink);
+}
+
 ComputerPlayer::ComputerPlayer(const game::GameState& state, int player,
-                               std::unique_ptr<Pilot> pilot, bool answers_prompts)
-    : state_(state), player_(player), pilot_(std::move(pilot)), answers_prompts_(answers_prompts) {}
+                               std::unique_ptr<Pilot> pilot, bool answers_prompts, KeyOrder order)
+    : state_(state),
+      player_(player),
+      pilot_(std::move(pilot)),
+      answers_prompts_(answers_prompts),
+      order_(order) {}
 
 void ComputerPlayer::at_moment(const keys::HostMoment& now, const services::Machine& machine,
                                keys::KeySink& sink) {
@@ -29,7 +45,7 @@ void ComputerPlayer::at_moment(const keys::HostMoment& now, const services::Mach
   for (std::size_t i = 0; i < 2; ++i) {
     position_.cycles[i] = {cycles[i]->x, cycles[i]->y, cycles[i]->direction, cycles[i]->speed};
   }
-  const char key = pilot_->choose(position_, player_, state_.steps_played);
+  const char key = pilot_->choose(position_, player_, state_.steps_played, order_);
   if (key == 0) return;
   if (sink.type(services::Keystroke::character(static_cast<std::uint8_t>(key)))) ++keys_typed_;
 }

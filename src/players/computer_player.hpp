@@ -21,11 +21,27 @@
 
 namespace players {
 
+// Two key sources, one for each cycle, that take turns at the poll of each
+// step of play: player 1's is asked first on odd steps, player 2's on even
+// ones, so neither can keep the other from ever typing. Everywhere else they
+// are asked in order, player 1's first.
+class ComputerPair final : public keys::KeySource {
+ public:
+  ComputerPair(const game::GameState& state, std::unique_ptr<keys::KeySource> player1,
+               std::unique_ptr<keys::KeySource> player2);
+  void at_moment(const keys::HostMoment& now, const services::Machine& machine,
+                 keys::KeySink& sink) override;
+
+ private:
+  const game::GameState& state_;
+  std::unique_ptr<keys::KeySource> players_[2];
+};
+
 class ComputerPlayer final : public keys::KeySource {
  public:
   // `state` is the game's own, read-only; it must outlive the player.
   ComputerPlayer(const game::GameState& state, int player, std::unique_ptr<Pilot> pilot,
-                 bool answers_prompts = false);
+                 bool answers_prompts = false, KeyOrder order = KeyOrder::OpponentFirst);
 
   void at_moment(const keys::HostMoment& now, const services::Machine& machine,
                  keys::KeySink& sink) override;
@@ -41,6 +57,7 @@ class ComputerPlayer final : public keys::KeySource {
   int player_;
   std::unique_ptr<Pilot> pilot_;
   bool answers_prompts_;
+  KeyOrder order_;
   long long keys_typed_ = 0;
   Position position_;  // reused, so a decision allocates nothing
 };

@@ -17,11 +17,13 @@ namespace players {
 class Pilot {
  public:
   virtual ~Pilot() = default;
-  // The key `player` (1 or 2) would type now, or 0. `step` counts the steps
-  // of play since the program started (GameState::steps_played), so a pilot
-  // can keep its own rhythm. `position` may be walked but must be left as it
-  // was found.
-  virtual char choose(Position& position, int player, long long step) = 0;
+  // The key `player` (1 or 2) would type now, or 0. `step` is the number of
+  // the step whose poll comes next, counted since the program started
+  // (GameState::steps_played), so a pilot can keep its own rhythm; `order`
+  // says whose key that poll takes when both want one. `position` may be
+  // walked but must be left as it was found.
+  virtual char choose(Position& position, int player, long long step,
+                      KeyOrder order = KeyOrder::OpponentFirst) = 0;
 };
 
 // The computer at `level`. Any chance it takes comes from its own generator,

@@ -2,9 +2,12 @@
 //
 // Easy looks only at its own room, a few steps ahead, and reacts only every
 // third step, now and then not at all: a person who pays attention beats it.
-// Normal plans every step one joint move ahead by territory against the
-// opponent's turns. Hard searches three joint moves deep, the opponent's speed
-// keys included, under a budget of evaluated leaves.
+// Normal plans every step three steps ahead for the most ground, taking the
+// opponent to keep on as it goes. Hard searches joint moves of six steps
+// against the opponent's every answer (its speed keys included), may hold
+// the poll to keep the opponent's key waiting, and once the two are walled
+// apart searches deeper alone, counting pockets and packing its lanes tight;
+// all under a budget of evaluated leaves.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -45,15 +48,17 @@ PlanSettings plan_settings(Level level) {
     case Level::Normal:
       settings.plies = 1;
       settings.steps_per_ply = 3;
-      settings.opponent_replies = true;
-      settings.opponent_speed_keys = false;
+      // Greedy for ground: it takes the opponent to keep on as it goes.
+      settings.opponent_replies = false;
       break;
     case Level::Hard:
-      settings.plies = 5;
-      settings.steps_per_ply = 2;
+      settings.plies = 3;
+      settings.steps_per_ply = 6;
       settings.leaf_budget = 200;
       settings.opponent_replies = true;
       settings.opponent_speed_keys = true;
+      settings.hold_keys = true;
+      settings.careful_filling = true;
       break;
   }
   return settings;
@@ -66,13 +71,13 @@ class Computer final : public Pilot {
   Computer(Level level, std::uint32_t seed)
       : level_(level), settings_(plan_settings(level)), seed_(seed) {}
 
-  char choose(Position& position, int player, long long step) override {
+  char choose(Position& position, int player, long long step, KeyOrder order) override {
     if (level_ == Level::Easy) {
       // Slow to react: a look every third step, and one look in eight missed.
       if (step % 3 != 0) return 0;
       if (chance(step) % 8 == 0) return 0;
     }
-    return planner_.choose(position, player, settings_);
+    return planner_.choose(position, player, settings_, order, step);
   }
 
  private:
@@ -95,7 +100,7 @@ class Computer final : public Pilot {
 
 class BaselineBot final : public Pilot {
  public:
-  char choose(Position& position, int player, long long) override {
+  char choose(Position& position, int player, long long, KeyOrder) override {
     const ModelCycle& cycle = position.cycles[static_cast<std::size_t>(player - 1)];
     if (clear_ahead(position.board, cycle, cycle.direction)) return 0;
     const int left = cycle.direction == game::kUp ? game::kLeft : cycle.direction - 1;

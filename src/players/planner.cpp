@@ -13,12 +13,25 @@ constexpr double kPerStep = 100;       // a later crash is a lesser loss
 constexpr double kCellValue = 4.5;     // steps of life a 3x3 cell gives at speed 1
 constexpr double kSpeedWhenAlone = 3;  // when walled apart, slower lasts longer
 constexpr double kHugWalls = 2;        // when alone, fill along walls
+constexpr double kTightLane = 6;       // when alone, lay lanes close together
 constexpr int kMaxStepsPerPly = 8;
 // The share of a line's value that its position after the next joint move
 // has; the rest comes from further down the line.
 constexpr double kNow = 0.2;
-// How many times the leaves of one depth the next is expected to cost.
-constexpr int kGrowth = 3;
+// How many times the leaves of one depth the next is expected to cost: about
+// the moves of a ply alone, and about a third of the joint moves (after the
+// cuts) against an opponent.
+constexpr int kGrowthAlone = 5;
+constexpr int kGrowthAgainst = 10;
+
+// How many of the two pixels 2 to each side of the centre are taken.
+int tight_sides(const Board& board, const ModelCycle& cycle) {
+  const bool across = cycle.direction == game::kUp || cycle.direction == game::kDown;
+  const int dx = across ? 2 : 0;
+  const int dy = across ? 0 : 2;
+  return (board.free(cycle.x + dx, cycle.y + dy) ? 0 : 1) +
+         (board.free(cycle.x - dx, cycle.y - dy) ? 0 : 1);
+}
 
 int turned_left(int direction) {
   return direction == game::kUp ? game::kLeft : direction - 1;
@@ -49,33 +62,49 @@ char key_for(Action action, const ModelCycle& cycle, int player) {
       return cycle.speed < 3 ? keys.faster : 0;
     case Action::Slower:
       return cycle.speed > 1 ? keys.slower : 0;
+    case Action::Hold:
+      return keys.direction_key(cycle.direction);
     case Action::None:
       break;
   }
   return 0;
 }
 
-int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const {
+int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, bool hold, Action* out) const {
   int count = 0;
   out[count++] = Action::None;
   out[count++] = Action::TurnLeft;
   out[count++] = Action::TurnRight;
   if (speed_keys && cycle.speed < 3) out[count++] = Action::Faster;
   if (speed_keys && cycle.speed > 1) out[count++] = Action::Slower;
+  if (hold) out[count++] = Action::Hold;
   return count;
+}
+
+bool Planner::mine_first(int steps_from_now) const {
+  if (order_ == KeyOrder::OpponentFirst) return false;
+  return (steps_from_now % 2 == 0) == mine_first_at_root_;
 }
 
 bool Planner::play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                        int& steps_played, double& value) {
   const int them = 1 - me_;
-  const char my_key = key_for(mine, position.cycles[static_cast<std::size_t>(me_)], me_ + 1);
-  const char their_key = key_for(theirs, position.cycles[static_cast<std::size_t>(them)], them + 1);
-  // One key a step: this player's goes first, the opponent's on the next step.
-  std::array<char, 2> keys{my_key, their_key};
-  if (my_key == 0) keys = {their_key, 0};
+  char my_key = key_for(mine, position.cycles[static_cast<std::size_t>(me_)], me_ + 1);
+  char their_key = key_for(theirs, position.cycles[static_cast<std::size_t>(them)], them + 1);
   steps_played = 0;
   for (int step = 0; step < settings_.steps_per_ply; ++step) {
-    const char key = step < 2 ? keys[static_cast<std::size_t>(step)] : 0;
+    const int from_now = elapsed + step;
+    // Right now the type-ahead is empty and the opponent has had its say
+    // already, unless the turn is ours and it is asked after us.
+    const bool they_may_type = from_now > 0 || mine_first(0);
+    char key = 0;
+    if (my_key != 0 && (mine_first(from_now) || their_key == 0 || !they_may_type)) {
+      key = my_key;
+      my_key = 0;
+    } else if (their_key != 0 && they_may_type) {
+      key = their_key;
+      their_key = 0;
+    }
     const StepResult result = position.step(key, &undo[step]);
     ++steps_played;
     if (result.crashed()) {
@@ -98,22 +127,31 @@ double Planner::evaluate(const Position& position) {
   if (!territory.separated) {
     return kCellValue * (territory.owned[m] - territory.owned[t]);
   }
-  return kCellValue * (territory.reach[m] - territory.reach[t]) -
-         kSpeedWhenAlone * (mine.speed - 1) + kSpeedWhenAlone * (theirs.speed - 1) -
-         kHugWalls * open_neighbours(position.board, mine);
+  double value = kCellValue * (territory.reach[m] - territory.reach[t]) -
+                 kSpeedWhenAlone * (mine.speed - 1) + kSpeedWhenAlone * (theirs.speed - 1) -
+                 kHugWalls * open_neighbours(position.board, mine);
+  if (settings_.careful_filling) {
+    // Room that can be used: every pocket but the last is lost. And lanes
+    // laid 2 pixels apart, the closest the probe allows, waste nothing: run
+    // with the pixel 2 to a side taken.
+    value -= kCellValue *
+             (std::max(0, territory.dead_ends[m] - 1) - std::max(0, territory.dead_ends[t] - 1));
+    value += kTightLane * tight_sides(position.board, mine);
+  }
+  return value;
 }
 
 double Planner::search_ply(Position& position, int depth, double alpha, double beta, int elapsed) {
   const int them = 1 - me_;
-  Action my_actions[5];
-  Action their_actions[5];
-  const int my_count =
-      actions_for(position.cycles[static_cast<std::size_t>(me_)], true, my_actions);
+  Action my_actions[6];
+  Action their_actions[6];
+  const int my_count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true,
+                                   settings_.hold_keys && opponent_matters_, my_actions);
   int their_count = 1;
   their_actions[0] = Action::None;
   if (opponent_matters_) {
     their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
-                              settings_.opponent_speed_keys, their_actions);
+                              settings_.opponent_speed_keys, false, their_actions);
   }
   double best = -2 * kWin;
   for (int i = 0; i < my_count; ++i) {
@@ -155,18 +193,19 @@ double Planner::deeper(Position& position, int depth, double alpha, double beta,
 }
 
 Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
-  Action actions[5];
-  const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true, actions);
+  Action actions[6];
+  const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true,
+                                settings_.hold_keys && opponent_matters_, actions);
   // The previous depth's choice first, so the cuts come early.
   std::stable_partition(actions, actions + count, [&](Action a) { return a == first_try; });
   Line best{-3 * kWin, Action::None};
   const int them = 1 - me_;
-  Action their_actions[5];
+  Action their_actions[6];
   int their_count = 1;
   their_actions[0] = Action::None;
   if (opponent_matters_) {
     their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
-                              settings_.opponent_speed_keys, their_actions);
+                              settings_.opponent_speed_keys, false, their_actions);
   }
   for (int i = 0; i < count; ++i) {
     double worst = 2 * kWin;
@@ -192,8 +231,12 @@ Planner::Line Planner::search_root(Position& position, int depth, Action first_t
   return best;
 }
 
-char Planner::choose(Position& position, int player, const PlanSettings& settings) {
+char Planner::choose(Position& position, int player, const PlanSettings& settings, KeyOrder order,
+                     long long step) {
   settings_ = settings;
+  order_ = order;
+  // Two computers take turns: player 1's on odd steps.
+  mine_first_at_root_ = (step % 2 == 1) == (player == 1);
   settings_.steps_per_ply = std::clamp(settings_.steps_per_ply, 1, kMaxStepsPerPly);
   me_ = player - 1;
   // Once the two are walled apart nothing the opponent does reaches us: the
@@ -208,7 +251,8 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
     // begun only when it looks affordable (it costs some times the leaves of
     // the one before), and dropped if it runs out anyway: the last finished
     // depth decides.
-    if (depth > 1 && leaves_ + kGrowth * last_depth_leaves > settings.leaf_budget) break;
+    const int growth = opponent_matters_ ? kGrowthAgainst : kGrowthAlone;
+    if (depth > 1 && leaves_ + growth * last_depth_leaves > settings.leaf_budget) break;
     out_of_budget_ = false;
     settings_.leaf_budget = depth == 1 ? 1 << 30 : settings.leaf_budget;
     const int leaves_before = leaves_;

@@ -5,10 +5,9 @@
 //
 // A ply is one joint move lasting a few steps: this player picks a key (or
 // none), then the opponent answers knowing it, the cautious assumption.
-// The game takes one key a step for both players, so two keys of one ply go
-// in on its first two steps, this player's first (it types only into an
-// empty type-ahead, so its key is the next one read). Alpha-beta cuts the
-// opponent's answers short once one of them refutes a move.
+// The game takes one key a step for both players: a key that loses the poll
+// to the other's waits for the next step, as in the type-ahead. Alpha-beta
+// cuts the opponent's answers short once one of them refutes a move.
 //
 // The work is a fixed number of evaluated leaves: iterative deepening goes
 // one joint move deeper at a time, and a depth that would take the leaves
@@ -23,8 +22,15 @@
 
 namespace players {
 
-// What a player can do with one key, relative to its cycle.
-enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower };
+// What a player can do with one key, relative to its cycle. Hold types the
+// key of the way it already goes: it changes nothing for its own cycle but
+// takes the step's one poll, so the opponent's key waits.
+enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower, Hold };
+
+// Whose key a poll takes when both players want one. A person's keys come
+// first (the window takes them before any source is asked); two computers
+// take turns, player 1 first on odd steps of play (ComputerPair).
+enum class KeyOrder : std::uint8_t { OpponentFirst, Alternating };
 
 // The key string (one character) that does `action` for `player` (1 or 2)
 // whose cycle is `cycle`; 0 for None or a speed key that would change nothing.
@@ -37,13 +43,18 @@ struct PlanSettings {
   bool opponent_replies = true;     // search the opponent's turns (else it keeps on)
   bool opponent_speed_keys = true;  // ... and its speed keys
   bool territory = true;            // score by who reaches first; else by own room only
+  bool careful_filling = false;     // when alone, count pockets and pack lanes tight
+  bool hold_keys = false;           // consider Hold, to keep the poll from the opponent
 };
 
 class Planner {
  public:
   // The key `player` (1 or 2) should type before this step's poll, or 0.
   // `position` is walked and restored: it is the same when this returns.
-  char choose(Position& position, int player, const PlanSettings& settings);
+  // `step` is the number of the step about to be played (its poll comes
+  // next); with Alternating order it says whose turn the poll is.
+  char choose(Position& position, int player, const PlanSettings& settings,
+              KeyOrder order = KeyOrder::OpponentFirst, long long step = 1);
   // Leaves evaluated since construction (for benchmarks).
   std::uint64_t leaves_evaluated() const { return leaves_total_; }
 
@@ -60,12 +71,16 @@ class Planner {
   bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                 int& steps_played, double& value);
   double evaluate(const Position& position);
-  int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
+  int actions_for(const ModelCycle& cycle, bool speed_keys, bool hold, Action* out) const;
+  // Whether this player's key wins the poll `steps_from_now` steps on.
+  bool mine_first(int steps_from_now) const;
 
   TerritoryMeter meter_;
   PlanSettings settings_;
   int me_ = 0;  // index 0 or 1 of the deciding player
   bool opponent_matters_ = true;
+  KeyOrder order_ = KeyOrder::OpponentFirst;
+  bool mine_first_at_root_ = false;
   int leaves_ = 0;
   bool out_of_budget_ = false;
   std::uint64_t leaves_total_ = 0;

@@ -8,11 +8,18 @@ namespace players {
 namespace {
 constexpr int kNeighbours[4] = {-1, 1, -kPaddedColumns, kPaddedColumns};
 constexpr std::uint8_t kTie = 3;
+constexpr std::uint8_t kWall = 4;
 }  // namespace
 
+void TerritoryMeter::start_owners(const Board& board) {
+  // One array for both questions a search asks of a cell (is it open, whose
+  // is it), so each neighbour costs one read.
+  const std::array<std::uint8_t, kGridCells>& open = board.open_cells();
+  for (std::size_t cell = 0; cell < owner_.size(); ++cell) owner_[cell] = open[cell] ? 0 : kWall;
+}
+
 Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycle, 2>& cycles) {
-  const std::uint8_t* open = board.open_cells().data();
-  std::fill(owner_.begin(), owner_.end(), 0);
+  start_owners(board);
   Territory result;
   // Each player's queue holds one level after another; `begin..end` is the
   // level being expanded. Arrival time of level n: n * 6 / speed, in sixths
@@ -26,7 +33,7 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
     // own stamp usually covers its centre.
     const int start =
         cell_of(cycles[static_cast<std::size_t>(p)].x, cycles[static_cast<std::size_t>(p)].y);
-    if (owner_[static_cast<std::size_t>(start)] != 0) {
+    if (owner_[static_cast<std::size_t>(start)] == 1) {
       owner_[static_cast<std::size_t>(start)] = kTie;
       result.separated = false;
       continue;
@@ -52,10 +59,12 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
         const int cell = queue_[p][static_cast<std::size_t>(i)];
         // A cell lost to a tie after it was queued leads nowhere.
         if (owner_[static_cast<std::size_t>(cell)] != me) continue;
+        int ways_on = 0;
         for (const int step : kNeighbours) {
           const int next = cell + step;
-          if (!open[next]) continue;
           std::uint8_t& owner = owner_[static_cast<std::size_t>(next)];
+          if (owner == kWall) continue;
+          ++ways_on;
           if (owner == 0) {
             owner = me;
             claimed_at_[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(time);
@@ -69,6 +78,8 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
             }
           }
         }
+        // Reached through its one open side: a pocket to end in, not to pass.
+        if (ways_on <= 1) ++result.dead_ends[p];
       }
       begin[p] = level_end;
       ++level[p];
@@ -80,8 +91,7 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
 }
 
 int TerritoryMeter::reach_of(const Board& board, const ModelCycle& cycle) {
-  const std::uint8_t* open = board.open_cells().data();
-  std::fill(owner_.begin(), owner_.end(), 0);
+  start_owners(board);
   const int start = cell_of(cycle.x, cycle.y);
   owner_[static_cast<std::size_t>(start)] = 1;
   int head = 0;
@@ -91,7 +101,7 @@ int TerritoryMeter::reach_of(const Board& board, const ModelCycle& cycle) {
     const int cell = queue_[0][static_cast<std::size_t>(head++)];
     for (const int step : kNeighbours) {
       const int next = cell + step;
-      if (open[next] && owner_[static_cast<std::size_t>(next)] == 0) {
+      if (owner_[static_cast<std::size_t>(next)] == 0) {
         owner_[static_cast<std::size_t>(next)] = 1;
         queue_[0][static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(next);
       }

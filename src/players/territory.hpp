@@ -23,6 +23,8 @@ struct Territory {
   // owned); otherwise not known and left equal to owned.
   int reach[2] = {0, 0};
   bool separated = true;  // the two searches never met
+  // Cells of each one's search with at most one open side (pockets).
+  int dead_ends[2] = {0, 0};
 };
 
 class TerritoryMeter {
@@ -36,7 +38,11 @@ class TerritoryMeter {
   int reach_of(const Board& board, const ModelCycle& cycle);
 
  private:
-  std::array<std::uint8_t, kGridCells> owner_{};        // 0 nobody yet, 1 or 2, 3 a tie
+  // Fills owner_ from the board's open cells: 0 open, 4 a wall.
+  void start_owners(const Board& board);
+
+  // 0 open and nobody's yet, 1 or 2 a player's, 3 a tie, 4 a wall.
+  std::array<std::uint8_t, kGridCells> owner_{};
   std::array<std::uint16_t, kGridCells> claimed_at_{};  // arrival time of the claim
   std::array<std::uint16_t, kGridCells> queue_[2]{};
 };

@@ -184,14 +184,15 @@ TEST_P(TypingRulesTest, TypesAsAPlayerWould) {
   const bool both = std::string(GetParam().computer) == "both";
   ASSERT_FALSE(run.typed.empty());
   for (std::size_t s = 0; s < run.typed.size(); ++s) {
-    const int player = both ? static_cast<int>(s) + 1 : std::stoi(GetParam().computer);
-    const std::string own = player == 1 ? "WZADQE" : "8246 79";
+    // With both, one source steers the two cycles, taking turns.
+    const int player = both ? 0 : std::stoi(GetParam().computer);
+    const std::string own = player == 1 ? "WZADQE" : player == 2 ? "824679" : "WZADQE824679";
     std::uint64_t last_poll = ~std::uint64_t{0};
     int in_play = 0;
     for (const Typed& t : run.typed[s]) {
       if (t.flow != game::FlowState::StepLoop) {
-        // Only the attract mode's first player answers prompts, at a rest.
-        EXPECT_TRUE(both && player == 1) << "a key at a prompt";
+        // Only the attract mode answers prompts, at a rest.
+        EXPECT_TRUE(both) << "a key at a prompt";
         EXPECT_TRUE(t.at.resting);
         continue;
       }

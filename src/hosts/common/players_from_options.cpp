@@ -7,14 +7,23 @@
 namespace hosts::common {
 
 std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game::GameState& state,
-                                               int player, bool answers_prompts) {
+                                               int player, bool answers_prompts, bool in_pair) {
   // Each cycle's computer has its own seed, so the two sides of a
   // computer-against-computer game do not draw the same chances.
   std::unique_ptr<players::Pilot> pilot =
       players::make_pilot(name, static_cast<std::uint32_t>(player));
   if (!pilot) return nullptr;
-  return std::make_unique<players::ComputerPlayer>(state, player, std::move(pilot),
-                                                   answers_prompts);
+  return std::make_unique<players::ComputerPlayer>(
+      state, player, std::move(pilot), answers_prompts,
+      in_pair ? players::KeyOrder::Alternating : players::KeyOrder::OpponentFirst);
+}
+
+std::unique_ptr<keys::KeySource> pair_source(std::string_view player1, std::string_view player2,
+                                             const game::GameState& state, bool answers_prompts) {
+  std::unique_ptr<keys::KeySource> first = player_source(player1, state, 1, answers_prompts, true);
+  std::unique_ptr<keys::KeySource> second = player_source(player2, state, 2, false, true);
+  if (!first || !second) return nullptr;
+  return std::make_unique<players::ComputerPair>(state, std::move(first), std::move(second));
 }
 
 namespace {
@@ -43,11 +52,15 @@ ExtraPlayers players_from_options(const PlayerChoice& options, const game::GameS
   const std::string level = options.level.empty() ? "normal" : options.level;
   // Who steers each cycle, for the title.
   std::string steers[3] = {"", "you", "you"};
+  if (both) {
+    // The two take turns at the polls; player 1's answers the prompts, so
+    // each prompt gets one key.
+    players.sources.push_back(pair_source(level, level, state, true));
+    steers[1] = steers[2] = "computer";
+  }
   for (int player = 1; player <= 2; ++player) {
-    if (both || options.computer == std::to_string(player)) {
-      // In the attract mode one of the two answers the prompts, so each
-      // prompt gets one key.
-      players.sources.push_back(player_source(level, state, player, both && player == 1));
+    if (options.computer == std::to_string(player)) {
+      players.sources.push_back(player_source(level, state, player));
       steers[player] = "computer";
     }
     for (const auto& [bot_player, command] : options.bots) {

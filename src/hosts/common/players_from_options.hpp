@@ -59,7 +59,16 @@ ExtraPlayers players_from_options(const PlayerChoice& choice, const game::GameSt
 
 // One player by name for `player` (1 or 2): "easy", "normal", "hard" (the
 // computer) or "baseline" (the sparring bot). nullptr for an unknown name.
+// `in_pair`: it will take turns with another such player (ComputerPair).
 std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game::GameState& state,
-                                               int player, bool answers_prompts = false);
+                                               int player, bool answers_prompts = false,
+                                               bool in_pair = false);
+
+// Two players by name that take turns at the polls, player 1's first on odd
+// steps (for the attract mode and the tournament). nullptr if either name is
+// unknown.
+std::unique_ptr<keys::KeySource> pair_source(std::string_view player1, std::string_view player2,
+                                             const game::GameState& state,
+                                             bool answers_prompts = false);
 
 }  // namespace hosts::common

@@ -1,0 +1,80 @@
+// The computer's decision: the time one pilot takes to choose its key before
+// a step's poll, at each level and for the baseline bot, averaged over
+// positions from real arenas (the first rounds the game deals) played out by
+// two hard computers, so crowded and open, contested and walled-apart
+// positions all count.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench_hosts.hpp"
+#include "game/arena.hpp"
+#include "game/flow.hpp"
+#include "game/game_state.hpp"
+#include "players/pilot.hpp"
+#include "players/planner.hpp"
+#include "services/machine.hpp"
+
+namespace bench {
+namespace {
+
+// Every fifth position of the first rounds, both cycles steered by hard.
+const std::vector<players::Position>& sample_positions() {
+  static const std::vector<players::Position> positions = [] {
+    std::vector<players::Position> out;
+    PromptAnsweringHost host;
+    services::Machine pc(host);
+    game::GameState state;
+    game::start_up(pc, state);
+    auto first = players::make_computer(players::Level::Hard, 1);
+    auto second = players::make_computer(players::Level::Hard, 2);
+    for (int round = 0; round < 6; ++round) {
+      game::round_start(pc, state);
+      players::Position position = players::Position::from_game(pc.display(), state);
+      for (long long step = 1; step < 3000; ++step) {
+        if (step % 5 == 0) out.push_back(position);
+        char key = first->choose(position, 1, step);
+        if (key == 0) key = second->choose(position, 2, step);
+        if (position.step(key).crashed()) break;
+      }
+    }
+    return out;
+  }();
+  return positions;
+}
+
+void decide(benchmark::State& state, const char* pilot_name) {
+  const std::vector<players::Position>& positions = sample_positions();
+  std::unique_ptr<players::Pilot> pilot = players::make_pilot(pilot_name);
+  std::size_t next = 0;
+  long long step = 0;
+  for (auto _ : state) {
+    players::Position position = positions[next];
+    next = (next + 1) % positions.size();
+    // Step numbers that easy looks at, so every level decides every time.
+    step += 3;
+    benchmark::DoNotOptimize(pilot->choose(position, 1 + static_cast<int>(next % 2), step));
+  }
+  state.counters["positions"] = static_cast<double>(positions.size());
+}
+
+void BM_DecideEasy(benchmark::State& state) {
+  decide(state, "easy");
+}
+void BM_DecideNormal(benchmark::State& state) {
+  decide(state, "normal");
+}
+void BM_DecideHard(benchmark::State& state) {
+  decide(state, "hard");
+}
+void BM_DecideBaseline(benchmark::State& state) {
+  decide(state, "baseline");
+}
+BENCHMARK(BM_DecideEasy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecideNormal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecideHard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecideBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace bench
