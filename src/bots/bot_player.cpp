@@ -10,6 +10,7 @@ namespace bots {
 namespace {
 
 constexpr std::size_t kLongestCommandShown = 60;
+constexpr std::chrono::milliseconds kExitMoment{50};
 
 std::string name_of(const BotSettings& settings) {
   std::string command = settings.command;
@@ -164,7 +165,9 @@ void BotPlayer::trouble_reading(ChildProcess::Incoming::Kind kind) {
          " bytes");
     return;
   }
-  child_.end();
+  // Its output closes as it exits: a moment is enough to learn how it
+  // ended, and the window waits no longer than that.
+  child_.end(settings_.pace == BotPace::NeverWait ? kExitMoment : ChildProcess::kGrace);
   fail(child_.how_it_ended().empty() ? "closed its output" : child_.how_it_ended());
 }
 
@@ -187,7 +190,8 @@ void BotPlayer::fail_run(const std::string& reason) {
 void BotPlayer::fail(const std::string& reason) {
   if (settings_.pace == BotPace::WaitForAnswers) fail_run(reason);
   failure_ = name_ + " " + reason;
-  child_.end();
+  // No grace: the window must not wait on a bot that has let it down.
+  child_.end(std::chrono::milliseconds(0));
   warnings_ << app::kProgramName << ": " << failure_ << "; its cycle runs on\n";
   warnings_.flush();
 }

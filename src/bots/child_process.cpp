@@ -278,12 +278,12 @@ bool ChildProcess::reap(bool wait) {
   return true;
 }
 
-void ChildProcess::end() {
+void ChildProcess::end(std::chrono::milliseconds grace) {
   if (reaped_) return;
   close_input();
   // Wait for the exit without reaping it: while the leader is unreaped its
   // group id cannot be reused, so the kill below reaches only its own group.
-  const Clock::time_point give_up = Clock::now() + kGrace;
+  const Clock::time_point give_up = Clock::now() + grace;
   bool exited = false;
   for (;;) {
     siginfo_t info{};

@@ -71,9 +71,9 @@ class ChildProcess {
   // stall us both.
   Incoming next_line(std::optional<Clock::time_point> deadline = std::nullopt);
 
-  // Closes the child's input, gives it kGrace to exit, then kills its process
-  // group and reaps it. Safe to call more than once.
-  void end();
+  // Closes the child's input, gives it `grace` to exit, then kills its
+  // process group and reaps it. Safe to call more than once.
+  void end(std::chrono::milliseconds grace = kGrace);
   // Once ended: "exited with status N" or "was killed by signal N (NAME)".
   // Empty while the child runs.
   const std::string& how_it_ended() const { return ending_; }
