@@ -250,10 +250,9 @@ bool Session::take_news(Clock::time_point until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     const auto wait_ms = static_cast<enet_uint32>(std::max<long long>(0, left.count()));
     const int got = enet_host_service(host_, &event, wait_ms);
-    if (got < 0) {
-      fail("the network failed");
-      return true;
-    }
+    // A failed send or receive (a refused or filtered packet) is a loss
+    // like any other: the peer's silence, if it lasts, ends the session.
+    if (got < 0) return news;
     if (got == 0) return news;
     news = true;
     // Something came: take everything waiting, then go back to the caller.
