@@ -283,9 +283,11 @@ TEST_P(StopSignal, EndsTheRunAtOnceWithStatusZero) {
   EXPECT_EQ(game.process().ended_by_signal(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
+                           return std::string(info.param == SIGINT    ? "Interrupt"
+                                              : info.param == SIGTERM ? "Terminate"
+                                                                      : "HangUp");
                          });
 
 TEST(NoDisplay, SaysHowToRunWithoutOneInOneLine) {

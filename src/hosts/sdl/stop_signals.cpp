@@ -1,4 +1,4 @@
-// The watcher thread that turns SIGINT and SIGTERM into SDL_QUIT.
+// The watcher thread that turns SIGINT, SIGTERM and SIGHUP into SDL_QUIT.
 #include "hosts/sdl/stop_signals.hpp"
 
 #include <SDL_events.h>
@@ -14,6 +14,7 @@ sigset_t watched_signals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGUSR1);
   return set;
 }

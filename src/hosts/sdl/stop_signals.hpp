@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM end a windowed run at once and cleanly. The signals are
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end a windowed run at
+// once and cleanly, the trace and the recording finished. The signals are
 // blocked in every thread (so the mask must be set before SDL starts its
 // own threads) and taken by one small watcher thread with sigwait, which
 // runs no signal handler at all: it marks the request and pushes SDL_QUIT,
@@ -15,7 +16,7 @@ namespace hosts::sdl {
 
 class StopSignals {
  public:
-  // Blocks SIGINT and SIGTERM in the calling thread (and so in every thread
+  // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (and so in every thread
   // it starts afterwards) and starts the watcher.
   StopSignals();
   // Stops the watcher and restores the signal mask that was in force.
@@ -23,7 +24,7 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Whether SIGINT or SIGTERM has arrived.
+  // Whether one of them has arrived.
   bool requested() const { return requested_.load(); }
   // From now on a signal is only marked, no longer pushed to SDL: called
   // before SDL shuts its event queue down.
