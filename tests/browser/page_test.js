@@ -171,8 +171,8 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     }));
   }, [caps, num]);
   for (const [caps, num, expected] of [
-    [false, false, "CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING / NUMLOCK OFF: THE KEYPAD CANNOT STEER"],
-    [false, true, "CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING"],
+    [false, false, "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"],
+    [false, true, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"],
     [true, false, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"],
     [true, true, ""],
   ]) {
@@ -195,9 +195,8 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     }
     return { count, width: canvas.width, height: canvas.height };
   });
-  // Two lines, each centred under the longer.
-  assert.equal(yellow.width, 8 * "CAPSLOCK OFF: PLAYER 1 CANNOT STEER".length);
-  assert.equal(yellow.height, 16);
+  assert.equal(yellow.width, 8 * "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N".length);
+  assert.equal(yellow.height, 8);
   assert.ok(yellow.count > 100, `only ${yellow.count} yellow pixels`);
   await page.close();
 });

@@ -320,16 +320,8 @@ TEST_P(PageLockNote, FollowsTheLockKeysAsTheKeyEventsTellThem) {
 INSTANTIATE_TEST_SUITE_P(
     Locks, PageLockNote,
     testing::Values(
-        LockCase{"BothOff",
-                 false,
-                 false,
-                 {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING / NUMLOCK OFF: "
-                  "THE KEYPAD CANNOT STEER",
-                  ""}},
-        LockCase{"CapsLockOff",
-                 false,
-                 true,
-                 {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER / AND R, B, Y, N DO NOTHING", ""}},
+        LockCase{"BothOff", false, false, {"TURN CAPSLOCK AND NUMLOCK ON TO PLAY", ""}},
+        LockCase{"CapsLockOff", false, true, {"CAPSLOCK OFF: NO STEERING, NO R, B, Y, N", ""}},
         LockCase{"NumLockOff", true, false, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER", ""}},
         LockCase{"BothOnSaysNothing", true, true, {}},
         LockCase{"NotToldWaitsForTheNextEvent", std::nullopt, std::nullopt, {}}),

@@ -90,6 +90,33 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
     for (const std::string& line : note->window_lines) {
       EXPECT_LE(line.size(), 40u) << "must fit the picture's 40 columns";
     }
+    EXPECT_LE(note->one_line.size(), 40u);
+    EXPECT_FALSE(note->one_line.empty());
+  }
+}
+
+TEST(LockNote, HasAOneLineFormForAPageWithRoomForOne) {
+  struct Case {
+    bool caps_lock_on;
+    bool num_lock_on;
+    LockNeeds needs;
+    const char* one_line;
+  };
+  const Case cases[] = {
+      {false, false, kClassicNeeds, "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"},
+      {false, true, kClassicNeeds, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"},
+      {true, false, kClassicNeeds, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"},
+      {false, false, kArrowsNeeds, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"},
+      {false,
+       true,
+       {{false, false}, {false, false}, true},
+       "CAPSLOCK OFF: R, B, Y AND N DO NOTHING"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<hosts::sdl::LockNote> note =
+        lock_note_for(c.caps_lock_on, c.num_lock_on, c.needs);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->one_line, c.one_line);
   }
 }
 

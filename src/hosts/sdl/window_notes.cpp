@@ -59,6 +59,14 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
     note.window_lines.push_back("NUMLOCK OFF: THE KEYPAD CANNOT STEER");
   }
   if (note.window_lines.empty()) return std::nullopt;
+  const bool caps_lost = !caps_lock_on && (caps_steering || needs.caps_for_answers);
+  if (caps_lost && note.title_text.find("NumLock") != std::string::npos) {
+    note.one_line = "TURN CAPSLOCK AND NUMLOCK ON TO PLAY";
+  } else if (caps_lost && caps_steering && needs.caps_for_answers) {
+    note.one_line = "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N";
+  } else {
+    note.one_line = note.window_lines.front();
+  }
   return note;
 }
 

@@ -200,12 +200,11 @@ void WebHost::watch_locks(const PageKey& key) {
   // The page's keys are the PC's own, the classic key map.
   const std::optional<sdl::LockNote> note =
       sdl::lock_note_for(*caps_lock_, *num_lock_, common::KeyMap::preset("classic")->lock_needs());
-  const std::vector<std::string> lines = note ? note->window_lines : std::vector<std::string>();
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : " / ") + line;
+  // The page has room for one line below its picture.
+  const std::string text = note ? note->one_line : std::string();
   if (text == note_text_) return;
   note_text_ = text;
-  page_.set_note(note_text_, sdl::note_frame(lines));
+  page_.set_note(note_text_, sdl::note_frame({note_text_}));
 }
 
 RealNs WebHost::present_if_due(const services::Display& display, RealNs now_ns) {
