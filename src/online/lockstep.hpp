@@ -121,7 +121,6 @@ class Lockstep {
   // The peer's best progress still waiting for its events.
   std::optional<std::pair<std::int64_t, std::uint32_t>> peer_progress_due_;
   std::optional<std::uint64_t> resolved_rest_;
-  std::uint64_t local_rest_hash_ = 0;
   bool answered_peer_ = false;
 };
 
