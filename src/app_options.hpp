@@ -48,9 +48,12 @@ struct AppOptions {
   std::vector<std::pair<std::string, std::string>> key_overrides;  // from the settings file
   std::vector<std::pair<std::string, std::string>> pad_overrides;  // from the settings file
   bool pads = true;
-  bool focus_pause = true;      // losing the focus in play pauses the game
-  int volume = 50;              // 0..100: the square wave's amplitude
-  bool nearest_filter = false;  // plain nearest-neighbour scaling instead of sharp-but-even
+  bool focus_pause = true;  // losing the focus in play pauses the game
+  int volume = 50;          // 0..100: the square wave's amplitude
+  // "sharp", "nearest", or "" for sharp where the renderer has a GPU and
+  // nearest on SDL's software path, where the smooth step costs more CPU
+  // than the whole game.
+  std::string filter;
   // The window's size when the game last ended (unless --scale is given).
   std::optional<std::pair<int, int>> window_size;
   // Where the settings file is ("" when it has no place): the window

@@ -58,7 +58,7 @@ void apply(const DesktopSettings& settings, const CLI::App& cli, AppOptions& opt
   if (settings.square_pixels && !given("--square-pixels")) {
     options.square_pixels = *settings.square_pixels;
   }
-  if (settings.filter) options.nearest_filter = *settings.filter == "nearest";
+  if (settings.filter) options.filter = *settings.filter;
   if (settings.mute && !given("--mute")) options.mute = *settings.mute;
   if (settings.volume && !given("--volume")) options.volume = *settings.volume;
   if (settings.keys && !given("--keys")) options.keys = *settings.keys;
@@ -75,7 +75,7 @@ DesktopSettings settings_of(const AppOptions& options) {
   settings.fullscreen = options.fullscreen;
   settings.integer_scale = options.integer_scale;
   settings.square_pixels = options.square_pixels;
-  settings.filter = options.nearest_filter ? "nearest" : "sharp";
+  if (!options.filter.empty()) settings.filter = options.filter;
   settings.mute = options.mute;
   settings.volume = options.volume;
   settings.keys = options.keys;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -290,6 +291,44 @@ TEST(FocusPause, LeavingTheWindowInPlayPausesItUnlessAskedNotTo) {
     EXPECT_TRUE(grab_when(game, 15s, [](const Picture& p) {
       return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
     }));
+  }
+}
+
+// Pixels of colours the game's palettes do not have: the soft edges of the
+// smooth step.
+int blended_pixels(const Picture& p) {
+  int count = 0;
+  for (const Rgb& pixel : p.pixels) {
+    const bool pure = pixel == kBlack || pixel == kWhite || pixel == kCyan || pixel == kMagenta ||
+                      pixel == kGrey || pixel == kBlue || pixel == kYellow;
+    count += pure ? 0 : 1;
+  }
+  return count;
+}
+
+TEST(SharpPicture, TheSmoothStepSoftensOnlyEdgesAndNearestHasNone) {
+  SKIP_WITHOUT_X_TOOLS();
+  for (const char* filter : {"sharp", "nearest"}) {
+    SCOPED_TRACE(filter);
+    TemporaryFolder config;
+    std::filesystem::create_directories(config.path() + "/zepra");
+    std::ofstream(config.path() + "/zepra/zepra.conf") << "[window]\nfilter = " << filter << "\n";
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    // Every screen pixel's centre is its own colour either way.
+    const std::optional<Picture> title = grab_when(game, 10s, [](const Picture& p) {
+      return p.height == 720 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
+    });
+    ASSERT_TRUE(title);
+    const int blended = blended_pixels(*title);
+    if (std::string_view(filter) == "sharp") {
+      // Rows of 3.6 window pixels: a soft row at some edges, never more.
+      EXPECT_GT(blended, 0);
+      EXPECT_LT(blended, 960 * 720 / 20);
+    } else {
+      EXPECT_EQ(blended, 0);
+    }
   }
 }
 

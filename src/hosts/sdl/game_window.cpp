@@ -71,7 +71,6 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
     scale = scale_fitting_desktop(kDefaultScale, known ? usable.w : 0,
                                   known ? usable.h - kDecorationAllowance : 0, settings.shape);
   }
-  game_window->nearest_filter_ = settings.nearest_filter || settings.shape.integer_scale;
   const WindowSize size =
       settings.size ? *settings.size : window_size_for_scale(scale, settings.shape);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -94,6 +93,12 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
     why_not = SDL_GetError();
     return nullptr;
   }
+  SDL_RendererInfo info{};
+  const bool software = SDL_GetRendererInfo(game_window->renderer_, &info) != 0 ||
+                        (info.flags & SDL_RENDERER_ACCELERATED) == 0;
+  game_window->nearest_filter_ =
+      settings.shape.integer_scale || settings.filter == WindowSettings::Filter::Nearest ||
+      (settings.filter == WindowSettings::Filter::ByRenderer && software);
   game_window->draw();
   return game_window;
 }

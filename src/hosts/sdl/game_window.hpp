@@ -30,7 +30,11 @@ struct WindowSettings {
   int scale = 0;  // 1..16, or 0 for the largest up to 3 that fits the desktop (960x720)
   std::optional<WindowSize> size;  // the size to open at instead of the scale's
   bool fullscreen = false;
-  bool nearest_filter = false;  // plain nearest-neighbour scaling
+  // Sharp-but-even or plain nearest-neighbour; by default sharp where the
+  // renderer has a GPU, nearest on SDL's software path (where the smooth
+  // step would cost more CPU than the whole game).
+  enum class Filter { ByRenderer, Sharp, Nearest };
+  Filter filter = Filter::ByRenderer;
 };
 
 class GameWindow {

@@ -199,7 +199,9 @@ std::unique_ptr<GameWindow> open_window(const app::AppOptions& options, std::str
   settings.shape = {options.square_pixels, options.integer_scale};
   settings.scale = options.scale;
   settings.fullscreen = options.fullscreen;
-  settings.nearest_filter = options.nearest_filter;
+  settings.filter = options.filter == "sharp"     ? WindowSettings::Filter::Sharp
+                    : options.filter == "nearest" ? WindowSettings::Filter::Nearest
+                                                  : WindowSettings::Filter::ByRenderer;
   if (options.window_size) {
     settings.size = WindowSize{options.window_size->first, options.window_size->second};
   }
