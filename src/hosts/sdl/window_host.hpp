@@ -5,12 +5,15 @@
 // and ends the run when the window closes or a stop signal arrives.
 //
 // Live, it may also tell a recorder every call and key, so the match can be
-// replayed exactly, and it warns while CapsLock or NumLock is off. In a
-// replay the keys come from a script player instead, at the same calls a
-// headless run would type them, and the window's keys are ignored but for
-// Esc, which ends the replay. Either way F11 and F12 work: F12 saves the
-// picture at its displayed shape in the pictures folder, and the title says
-// where for a few seconds.
+// replayed exactly, and it warns while a lock key that the key map's keys
+// need is off. The keyboard types through the key map, gamepads type their
+// cycle's keys the same way. In a replay the keys come from a script player
+// instead, at the same calls a headless run would type them, and the
+// window's keys are ignored but for Esc, which ends the replay. Either way
+// F11, F12 and Pause work: F12 saves the picture at its displayed shape in
+// the pictures folder, and the title says where for a few seconds; Pause
+// (or losing the focus in play) holds the host inside its call, so no
+// emulated time passes, until the next key press, which reaches nothing.
 #pragma once
 
 #include <chrono>
