@@ -393,6 +393,41 @@ TEST(Sound, CrashChirpRisesFromTheFirstTonesPitch) {
   EXPECT_LT(loudest, 16384) << "moderate volume";
 }
 
+TEST(Sound, TheVolumeSetsTheChirpsLoudness) {
+  SKIP_WITHOUT_X_TOOLS();
+  struct Case {
+    const char* volume;
+    int least;  // of the loudest sample
+    int most;
+  };
+  // The wave's peak is 16383 at 100 and 4096 at 25 (8191 at the default 50).
+  for (const Case c : {Case{"100", 12000, 16500}, Case{"25", 2500, 4200}}) {
+    SCOPED_TRACE(std::string("--volume ") + c.volume);
+    const std::string sound_file = temporary_sound_path();
+    std::remove(sound_file.c_str());
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--volume", c.volume},
+                       {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_file}});
+    ASSERT_TRUE(reach_first_start_prompt(game));
+    game.type_keys({"space"});
+    std::optional<Burst> burst;
+    std::vector<std::int16_t> samples;
+    window_e2e::poll_until(20s, [&] {
+      samples = read_samples(sound_file);
+      burst = find_burst(samples);
+      return burst.has_value();
+    });
+    game.process().send_signal(SIGTERM);
+    EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+    std::remove(sound_file.c_str());
+    ASSERT_TRUE(burst) << "no chirp in " << samples.size() << " samples";
+    const int loudest = std::abs(*std::max_element(
+        samples.begin(), samples.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); }));
+    EXPECT_GE(loudest, c.least);
+    EXPECT_LE(loudest, c.most);
+  }
+}
+
 TEST(Sound, MuteOpensNoAudioDevice) {
   SKIP_WITHOUT_X_TOOLS();
   const std::string sound_file = temporary_sound_path();
