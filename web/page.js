@@ -46,12 +46,14 @@
         wake = finish;
       });
     },
-    show(rgba, width, height) {
-      if (screen.width !== width || screen.height !== height) {
-        screen.width = width;
-        screen.height = height;
+    // The part of the picture that changed: `width` x `height` pixels at
+    // x, y of a screen of screenWidth x screenHeight.
+    show(rgba, x, y, width, height, screenWidth, screenHeight) {
+      if (screen.width !== screenWidth || screen.height !== screenHeight) {
+        screen.width = screenWidth;
+        screen.height = screenHeight;
       }
-      screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
       const now = performance.now();
       if (page.stats.firstPictureMs === null) page.stats.firstPictureMs = now;
       if (page.stats.keyMs !== null) {
@@ -71,16 +73,22 @@
       fit();
     },
     setStatus(text) { status.textContent = text; },
-    soundNow() { return sound && sound.context.state === "running" ? sound.context.currentTime : -1; },
+    // The sound's clock, which stands still while the sound rests.
+    soundNow() { return sound && sound.context.state !== "closed" ? sound.context.currentTime : -1; },
     playTone(sequence, start, end, frequency) {
       if (!sound) return;
+      wakeSound();
       let tone = tones.get(sequence);
       if (!tone) {
         tone = sound.context.createOscillator();
         tone.type = "square";
         tone.frequency.value = frequency;
         tone.connect(sound.output);
-        tone.onended = () => { tone.disconnect(); tones.delete(sequence); };
+        tone.onended = () => {
+          tone.disconnect();
+          tones.delete(sequence);
+          if (tones.size === 0) restSoundSoon();
+        };
         tone.start(start);
         tones.set(sequence, tone);
       }
@@ -122,12 +130,34 @@
     const height = (width * 3) / 4;
     screen.style.width = Math.floor(width) + "px";
     screen.style.height = Math.floor(height) + "px";
-    const scale = Math.max(1, Math.floor(width / 320));
-    note.style.width = note.width * scale + "px";
-    note.style.height = note.height * scale + "px";
+    // The note never wider than the picture, however long it is.
+    const scale = Math.min(Math.max(1, Math.floor(width / 320)), width / note.width);
+    note.style.width = Math.floor(note.width * scale) + "px";
+    note.style.height = Math.floor(note.height * scale) + "px";
   }
-  window.addEventListener("resize", fit);
+  // The stage changes size with the window and with what shows below it
+  // (the note, the offer to play again).
+  if (typeof ResizeObserver === "function") {
+    new ResizeObserver(fit).observe(stage);
+  } else {
+    window.addEventListener("resize", fit);
+  }
   fit();
+
+  // A running audio graph costs CPU even when silent: the sound rests a
+  // moment after the last tone and wakes for the next. Its clock stands
+  // still meanwhile, so a tone placed on it waits for the wake-up.
+  let restTimer = null;
+  function restSoundSoon() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => {
+      if (sound && tones.size === 0 && sound.context.state === "running") sound.context.suspend();
+    }, 1000);
+  }
+  function wakeSound() {
+    clearTimeout(restTimer);
+    if (sound.context.state === "suspended") sound.context.resume();
+  }
 
   // Browsers start sound only after a key or a click.
   function startSound() {
@@ -145,8 +175,8 @@
       softening.connect(volume);
       volume.connect(context.destination);
       sound = { context, output: softening, volume };
+      restSoundSoon();
     }
-    if (sound.context.state === "suspended") sound.context.resume();
   }
 
   // The lock keys as the event tells them; flags as the game reads them.

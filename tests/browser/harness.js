@@ -75,7 +75,7 @@ async function launch() {
     executablePath: executable,
     headless: true,
     acceptDownloads: true,
-    viewport: { width: 1024, height: 800 },
+    viewport: { width: Number(process.env.ZEPRA_VIEW_WIDTH || 1024), height: Number(process.env.ZEPRA_VIEW_HEIGHT || 800) },
     args: [
       "--headless",
       "--disable-gpu",
@@ -90,7 +90,17 @@ async function launch() {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
-  return { context, close };
+  return { context, close, profile, executable };
+}
+
+function profileOf(launched) {
+  return launched.profile;
+}
+
+function chromiumVersion() {
+  const executable = findChromium();
+  const version = spawnSync(executable, ["--version"], { encoding: "utf8" });
+  return (version.stdout || "chromium").trim();
 }
 
 // Opens the page at `query` ("?pace=400") and waits for its first picture.
@@ -158,4 +168,4 @@ function runNative(script, extraArgs = []) {
   return { folder, status: result.status, stderr: result.stderr };
 }
 
-module.exports = { serve, launch, openPage, canvasPixels, readPng, writePng, compare, runNative, root, site, binary, execFileSync };
+module.exports = { serve, launch, openPage, profileOf, chromiumVersion, canvasPixels, readPng, writePng, compare, runNative, root, site, binary, execFileSync };

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -35,8 +36,8 @@ EM_JS(void, zepra_page_take_request, (char* name, int name_size, char* text, int
   stringToUTF8(request.name, name, name_size);
   stringToUTF8(request.text, text, text_size);
 });
-EM_JS(void, zepra_page_show, (const std::uint8_t* rgba, int width, int height), {
-  Module.zepraPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, zepra_page_show, (const std::uint8_t* rgba, int x, int y, int width, int height, int screen_width, int screen_height), {
+  Module.zepraPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height, screen_width, screen_height);
 });
 EM_JS(void, zepra_page_set_note, (const char* text, const std::uint8_t* rgba, int width, int height), {
   Module.zepraPage.setNote(UTF8ToString(text), HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
@@ -136,24 +137,56 @@ std::optional<PageRequest> BrowserPage::next_request() {
   return request;
 }
 
-const std::uint8_t* BrowserPage::rgba_of(const common::RgbFrame& frame) {
-  rgba_.resize(frame.pixels.size() * 4);
+const std::uint8_t* BrowserPage::rgba_of(const common::RgbFrame& frame, int x, int y, int width,
+                                         int height) {
+  rgba_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   std::size_t at = 0;
-  for (const std::uint32_t pixel : frame.pixels) {
-    rgba_[at++] = static_cast<std::uint8_t>(pixel >> 16);
-    rgba_[at++] = static_cast<std::uint8_t>(pixel >> 8);
-    rgba_[at++] = static_cast<std::uint8_t>(pixel);
-    rgba_[at++] = 0xFF;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) {
+      const std::uint32_t pixel =
+          frame.pixels[static_cast<std::size_t>(row) * frame.width + column];
+      rgba_[at++] = static_cast<std::uint8_t>(pixel >> 16);
+      rgba_[at++] = static_cast<std::uint8_t>(pixel >> 8);
+      rgba_[at++] = static_cast<std::uint8_t>(pixel);
+      rgba_[at++] = 0xFF;
+    }
   }
   return rgba_.data();
 }
 
 void BrowserPage::show(const common::RgbFrame& frame) {
-  zepra_page_show(rgba_of(frame), frame.width, frame.height);
+  int left = 0;
+  int top = 0;
+  int right = frame.width - 1;
+  int bottom = frame.height - 1;
+  if (shown_.width == frame.width && shown_.height == frame.height) {
+    // The smallest rectangle that holds every changed pixel.
+    left = frame.width;
+    top = frame.height;
+    right = -1;
+    bottom = -1;
+    for (int row = 0; row < frame.height; ++row) {
+      const std::size_t start = static_cast<std::size_t>(row) * frame.width;
+      for (int column = 0; column < frame.width; ++column) {
+        if (frame.pixels[start + column] == shown_.pixels[start + column]) continue;
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = row;
+      }
+    }
+    if (right < 0) return;
+  }
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  zepra_page_show(rgba_of(frame, left, top, width, height), left, top, width, height, frame.width,
+                  frame.height);
+  shown_ = frame;
 }
 
 void BrowserPage::set_note(std::string_view text, const common::RgbFrame& pixels) {
-  zepra_page_set_note(terminated(text).c_str(), rgba_of(pixels), pixels.width, pixels.height);
+  zepra_page_set_note(terminated(text).c_str(), rgba_of(pixels, 0, 0, pixels.width, pixels.height),
+                      pixels.width, pixels.height);
 }
 
 void BrowserPage::set_status(std::string_view text) {

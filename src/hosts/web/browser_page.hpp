@@ -32,9 +32,13 @@ class BrowserPage : public Page {
   static bool wants_trace();
 
  private:
-  // Colours as the canvas takes them: red, green, blue, alpha bytes.
-  const std::uint8_t* rgba_of(const common::RgbFrame& frame);
+  // Colours as the canvas takes them: red, green, blue, alpha bytes, for
+  // the rectangle x, y, width, height of `frame`.
+  const std::uint8_t* rgba_of(const common::RgbFrame& frame, int x, int y, int width, int height);
   std::vector<std::uint8_t> rgba_;
+  // The picture last shown: only what changed since goes to the canvas, so
+  // the browser redraws only that part of the page.
+  common::RgbFrame shown_;
 };
 
 }  // namespace hosts::web
