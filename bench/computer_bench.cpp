@@ -48,12 +48,13 @@ void decide(benchmark::State& state, const char* pilot_name) {
   const std::vector<players::Position>& positions = sample_positions();
   std::unique_ptr<players::Pilot> pilot = players::make_pilot(pilot_name);
   std::size_t next = 0;
-  long long step = 0;
+  long long step = -3;
   for (auto _ : state) {
     players::Position position = positions[next];
     next = (next + 1) % positions.size();
-    // Step numbers that easy looks at, so every level decides every time.
-    step += 3;
+    // Odd multiples of 3: steps at which easy looks and normal does not let
+    // go by, so every level decides every time.
+    step += 6;
     benchmark::DoNotOptimize(pilot->choose(position, 1 + static_cast<int>(next % 2), step));
   }
   state.counters["positions"] = static_cast<double>(positions.size());

@@ -87,8 +87,8 @@ class TournamentHost : public services::Host {
     const keys::HostMoment now = keys::HostMoment::at_pace(machine, point);
     // The two take turns at the poll of each step (player 1 first on odd
     // steps), so neither can keep the other from ever typing.
-    const bool player2_first =
-        now.before_poll && state_.flow == game::FlowState::StepLoop && state_.steps_played % 2 == 0;
+    const bool player2_first = now.before_poll && state_.flow == game::FlowState::StepLoop &&
+                               (state_.steps_played - steps_before_) % 2 == 0;
     sources_[player2_first ? 1 : 0]->at_moment(now, machine, type_ahead);
     sources_[player2_first ? 0 : 1]->at_moment(now, machine, type_ahead);
   }

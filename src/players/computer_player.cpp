@@ -15,8 +15,9 @@ ComputerPair::ComputerPair(const game::GameState& state, std::unique_ptr<keys::K
 
 void ComputerPair::at_moment(const keys::HostMoment& now, const services::Machine& machine,
                              keys::KeySink& sink) {
-  const bool player2_first =
-      now.before_poll && state_.flow == game::FlowState::StepLoop && state_.steps_played % 2 == 0;
+  steps_.watch(state_);
+  const bool player2_first = now.before_poll && state_.flow == game::FlowState::StepLoop &&
+                             steps_.current(state_) % 2 == 0;
   players_[player2_first ? 1 : 0]->at_moment(now, machine, sink);
   players_[player2_first ? 0 : 1]->at_moment(now, machine, sink);
 }
@@ -31,6 +32,7 @@ ComputerPlayer::ComputerPlayer(const game::GameState& state, int player,
 
 void ComputerPlayer::at_moment(const keys::HostMoment& now, const services::Machine& machine,
                                keys::KeySink& sink) {
+  steps_.watch(state_);
   if (now.resting) {
     if (answers_prompts_) answer_prompt(machine, sink);
     return;
@@ -45,7 +47,7 @@ void ComputerPlayer::at_moment(const keys::HostMoment& now, const services::Mach
   for (std::size_t i = 0; i < 2; ++i) {
     position_.cycles[i] = {cycles[i]->x, cycles[i]->y, cycles[i]->direction, cycles[i]->speed};
   }
-  const char key = pilot_->choose(position_, player_, state_.steps_played, order_);
+  const char key = pilot_->choose(position_, player_, steps_.current(state_), order_);
   if (key == 0) return;
   if (sink.type(services::Keystroke::character(static_cast<std::uint8_t>(key)))) ++keys_typed_;
 }

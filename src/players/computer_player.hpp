@@ -21,9 +21,34 @@
 
 namespace players {
 
+// Counts the steps of the round being played, from 1: a source's rhythm then
+// depends on nothing before the round, not even on whether it was asked
+// during the rounds before (a tournament leaves some out).
+class RoundSteps {
+ public:
+  // Call at every moment. The round's first poll is the only one that finds
+  // both cycles where the round start put them: after a move, a cycle heading
+  // right at (70, 100) would have found its own first block and crashed.
+  void watch(const game::GameState& state) {
+    if (state.flow != game::FlowState::StepLoop) {
+      base_ = state.steps_played;
+    } else if (state.player1.x == 70 && state.player1.y == 100 &&
+               state.player1.direction == game::kRight && state.player2.x == 230 &&
+               state.player2.y == 100 && state.player2.direction == game::kLeft) {
+      base_ = state.steps_played - 1;
+    }
+  }
+  // In play: the number of the step whose poll comes next (1 for the first).
+  long long current(const game::GameState& state) const { return state.steps_played - base_; }
+
+ private:
+  long long base_ = 0;
+};
+
 // Two key sources, one for each cycle, that take turns at the poll of each
 // step of play: player 1's is asked first on odd steps, player 2's on even
-// ones, so neither can keep the other from ever typing. Everywhere else they
+// ones (counted in the round), so neither can keep the other from ever
+// typing. Everywhere else they
 // are asked in order, player 1's first.
 class ComputerPair final : public keys::KeySource {
  public:
@@ -35,6 +60,7 @@ class ComputerPair final : public keys::KeySource {
  private:
   const game::GameState& state_;
   std::unique_ptr<keys::KeySource> players_[2];
+  RoundSteps steps_;
 };
 
 class ComputerPlayer final : public keys::KeySource {
@@ -58,6 +84,7 @@ class ComputerPlayer final : public keys::KeySource {
   std::unique_ptr<Pilot> pilot_;
   bool answers_prompts_;
   KeyOrder order_;
+  RoundSteps steps_;
   long long keys_typed_ = 0;
   Position position_;  // reused, so a decision allocates nothing
 };

@@ -18,8 +18,8 @@ class Pilot {
  public:
   virtual ~Pilot() = default;
   // The key `player` (1 or 2) would type now, or 0. `step` is the number of
-  // the step whose poll comes next, counted since the program started
-  // (GameState::steps_played), so a pilot can keep its own rhythm; `order`
+  // the step whose poll comes next, counted from 1 in each round, so a pilot
+  // can keep its own rhythm whatever came before; `order`
   // says whose key that poll takes when both want one. `position` may be
   // walked but must be left as it was found.
   virtual char choose(Position& position, int player, long long step,

@@ -2,12 +2,11 @@
 //
 // Easy looks only at its own room, a few steps ahead, and reacts only every
 // third step, now and then not at all: a person who pays attention beats it.
-// Normal plans every step three steps ahead for the most ground, taking the
-// opponent to keep on as it goes. Hard searches joint moves of six steps
-// against the opponent's every answer (its speed keys included), may hold
-// the poll to keep the opponent's key waiting, and once the two are walled
-// apart searches deeper alone, counting pockets and packing its lanes tight;
-// all under a budget of evaluated leaves.
+// Normal plans three steps ahead for the most ground, taking the opponent to
+// keep on as it goes, and lets one step in four go by without a look. Hard searches joint moves of
+// six steps against the opponent's every answer (its speed keys included), may hold the poll to
+// keep the opponent's key waiting, and once the two are walled apart searches deeper alone,
+// counting pockets and packing its lanes tight; all under a budget of evaluated leaves.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -72,6 +71,8 @@ class Computer final : public Pilot {
       : level_(level), settings_(plan_settings(level)), seed_(seed) {}
 
   char choose(Position& position, int player, long long step, KeyOrder order) override {
+    // A step in four goes by without a look.
+    if (level_ == Level::Normal && step % 4 == 0) return 0;
     if (level_ == Level::Easy) {
       // Slow to react: a look every third step, and one look in eight missed.
       if (step % 3 != 0) return 0;

@@ -29,7 +29,7 @@ enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower, Ho
 
 // Whose key a poll takes when both players want one. A person's keys come
 // first (the window takes them before any source is asked); two computers
-// take turns, player 1 first on odd steps of play (ComputerPair).
+// take turns, player 1 first on odd steps of a round (ComputerPair).
 enum class KeyOrder : std::uint8_t { OpponentFirst, Alternating };
 
 // The key string (one character) that does `action` for `player` (1 or 2)
