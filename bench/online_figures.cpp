@@ -184,10 +184,10 @@ class PacedHost final : public services::Host, public keys::KeyListener {
   void program_ended(const services::Machine&) override {}
 
   void key_typed(const services::Keystroke& keystroke) override {
-    const bool host_key = std::string("WZADQE").find(static_cast<char>(keystroke.code)) !=
-                          std::string::npos;
-    const bool joiner_key = std::string("824679").find(static_cast<char>(keystroke.code)) !=
-                            std::string::npos;
+    const bool host_key =
+        std::string("WZADQE").find(static_cast<char>(keystroke.code)) != std::string::npos;
+    const bool joiner_key =
+        std::string("824679").find(static_cast<char>(keystroke.code)) != std::string::npos;
     if (!host_key && !joiner_key) return;
     std::lock_guard<std::mutex> lock(typing_.mutex);
     auto& keys = host_key ? typing_.host_keys : typing_.joiner_keys;

@@ -24,8 +24,10 @@ constexpr std::uint8_t kUpdateChannel = 1;
 constexpr auto kRepeatEvery = std::chrono::milliseconds(20);
 constexpr int kRepeats = 3;
 constexpr auto kHeartbeatEvery = std::chrono::milliseconds(200);
-// The game held this long, or silence this long, shows as waiting.
+// The game held this long, or silence this long (heartbeats come every
+// 200 ms), shows as waiting.
 constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
+constexpr auto kShowSilenceAfter = std::chrono::milliseconds(700);
 constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 // A lower delay must be right this long before it is taken.
 constexpr auto kLowerDelayAfter = std::chrono::seconds(3);
@@ -495,7 +497,7 @@ std::string Session::status() const {
   }
   const Clock::time_point at = Clock::now();
   const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;
-  if (at - last_heard_ > kShowWaitingAfter || held) return "waiting for " + peer_name();
+  if (at - last_heard_ > kShowSilenceAfter || held) return "waiting for " + peer_name();
   std::string text = peer_name() + " at " + peer_address_ + ", round trip " +
                      std::to_string(static_cast<int>(std::lround(std::max(0.0, round_trip_ms_)))) +
                      " ms, input delay " + std::to_string(delay_steps_) +
