@@ -5,7 +5,10 @@ import subprocess
 import sys
 
 steps_left = int(sys.argv[1])
-bot = subprocess.Popen(sys.argv[2:], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+# The inner bot's complaints (a broken pipe once we are gone) are not ours:
+# this bot's own exit is what the test is about.
+bot = subprocess.Popen(sys.argv[2:], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
 for line in sys.stdin:
     bot.stdin.write(line)
     bot.stdin.flush()
@@ -15,3 +18,6 @@ for line in sys.stdin:
         steps_left -= 1
         sys.stdout.write(bot.stdout.readline())
         sys.stdout.flush()
+# Leave no inner bot behind to write into a pipe nobody reads.
+bot.kill()
+bot.wait()
