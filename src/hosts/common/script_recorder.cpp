@@ -34,14 +34,19 @@ ScriptCommand command_of(ScriptCommand::Kind kind) {
 
 }  // namespace
 
-ScriptRecorder::ScriptRecorder(std::ostream& out, std::string_view header) : out_(out) {
+ScriptRecorder::ScriptRecorder(TextOut& out, std::string_view header)
+    // Not owned: an alias that keeps nothing alive.
+    : ScriptRecorder(std::shared_ptr<TextOut>(std::shared_ptr<TextOut>(), &out), header) {}
+
+ScriptRecorder::ScriptRecorder(std::shared_ptr<TextOut> out, std::string_view header)
+    : out_(std::move(out)) {
   while (!header.empty()) {
     const std::size_t end = std::min(header.find('\n'), header.size());
     const std::string_view line = header.substr(0, end);
-    out_ << (line.empty() ? "#" : "# " + std::string(line)) << '\n';
+    out_->write((line.empty() ? "#" : "# " + std::string(line)) + '\n');
     header.remove_prefix(std::min(end + 1, header.size()));
   }
-  out_.flush();
+  out_->flush();
 }
 
 void ScriptRecorder::host_called(const HostMoment& now) {
@@ -92,20 +97,20 @@ void ScriptRecorder::run_stopped_by_host() {
 void ScriptRecorder::game_ended(std::uint64_t moments_at_end) {
   if (ended_) return;
   ended_ = true;
-  out_ << "# the game ended by itself here\n";
+  out_->write("# the game ended by itself here\n");
   // The moment after the last one: the replay's game has ended before it.
   if (replay_at_) write(wait_for_moments(moments_at_end + 1 - replay_at_->moment));
   write(command_of(ScriptCommand::Kind::End));
 }
 
 void ScriptRecorder::write(const ScriptCommand& command) {
-  out_ << format_command(command) << '\n';
-  out_.flush();
+  out_->write(format_command(command) + '\n');
+  out_->flush();
   check_written();
 }
 
 void ScriptRecorder::check_written() {
-  if (out_ || failure_reported_) return;
+  if (out_->good() || failure_reported_) return;
   failure_reported_ = true;
   if (report_failure_) report_failure_();
 }

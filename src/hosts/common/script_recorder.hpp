@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
+#include "hosts/common/text_out.hpp"
 #include "keys/key_source.hpp"
 #include "services/keyboard.hpp"
 
@@ -38,6 +40,7 @@ class ScriptRecorder final : public keys::KeyListener {
   // Writes `header` at once, each of its lines as a "# " comment. `out`
   // must outlive the recorder.
   ScriptRecorder(std::ostream& out, std::string_view header);
+  ScriptRecorder(TextOut& out, std::string_view header);
 
   // The machine has called the host at `now`. Call it at every pace point
   // and every rest, before any key of that call is handed over.
@@ -53,7 +56,7 @@ class ScriptRecorder final : public keys::KeyListener {
   void game_ended(std::uint64_t moments_at_end);
 
   // A line could not be written (the stream failed); later lines are lost.
-  bool failed() const { return !out_; }
+  bool failed() const { return !out_->good(); }
   // Calls `report` once, as soon as a line fails to be written, so that the
   // player hears of it while playing rather than when the match ends.
   void report_failure_to(std::function<void()> report) { report_failure_ = std::move(report); }
@@ -66,8 +69,11 @@ class ScriptRecorder final : public keys::KeyListener {
   void reach_last_call();
   void write(const ScriptCommand& command);
   void check_written();
+  ScriptRecorder(std::shared_ptr<TextOut> out, std::string_view header);
 
-  std::ostream& out_;
+  // Where the lines go; a stream's adapter is kept here (shared, so that a
+  // copy of the recorder writes to the same place).
+  std::shared_ptr<TextOut> out_;
   std::function<void()> report_failure_;
   bool failure_reported_ = false;
   // The last host call, and the first call after the same number of polls.

@@ -52,18 +52,18 @@ void TraceWriter::record(const services::TraceRecord& call) {
     return;
   }
   write_pending_polls();
-  out_ << trace_line(call) << '\n';
+  out_->write(trace_line(call) + '\n');
 }
 
 void TraceWriter::finish() {
   write_pending_polls();
-  out_.flush();
+  out_->flush();
 }
 
 void TraceWriter::write_pending_polls() {
   if (pending_empty_polls_ == 0) return;
   const services::TraceRecord poll{"poll_key", {}, services::TraceValue{std::string()}};
-  out_ << trace_line(poll, pending_empty_polls_) << '\n';
+  out_->write(trace_line(poll, pending_empty_polls_) + '\n');
   pending_empty_polls_ = 0;
 }
 

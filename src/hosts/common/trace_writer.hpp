@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "hosts/common/text_out.hpp"
 #include "services/call_trace.hpp"
 
 namespace hosts::common {
@@ -25,7 +27,9 @@ std::string trace_line(const services::TraceRecord& call, std::uint64_t repeat =
 
 class TraceWriter : public services::CallObserver {
  public:
-  explicit TraceWriter(std::ostream& out) : out_(out) {}
+  explicit TraceWriter(std::ostream& out);
+  // `out` must outlive the writer.
+  explicit TraceWriter(TextOut& out) : out_(std::shared_ptr<TextOut>(), &out) {}
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
   ~TraceWriter() override;
@@ -38,8 +42,10 @@ class TraceWriter : public services::CallObserver {
 
  private:
   void write_pending_polls();
+  explicit TraceWriter(std::shared_ptr<TextOut> out) : out_(std::move(out)) {}
 
-  std::ostream& out_;
+  // Where the lines go; a stream's adapter is kept here.
+  std::shared_ptr<TextOut> out_;
   std::uint64_t pending_empty_polls_ = 0;
 };
 

@@ -29,14 +29,13 @@ LiveRecording::LiveRecording(std::string file_name, std::string_view header)
     : file_name_(std::move(file_name)), recorder_(out_, header) {}
 
 std::string LiveRecording::text_if_stopped_now() {
-  const std::string so_far = out_.str();
+  const std::size_t so_far = out_.text().size();
   // A copy of the recorder in its present state writes the ending onto the
-  // same stream, which then goes back to what it held.
+  // same text, which then goes back to what it held.
   common::ScriptRecorder ending = recorder_;
   ending.run_stopped_by_host();
-  std::string text = out_.str();
-  out_.str(so_far);
-  out_.seekp(0, std::ios_base::end);
+  std::string text = out_.text();
+  out_.truncate(so_far);
   return text;
 }
 

@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/sdl/real_time_pacer.hpp"
 #include "hosts/sdl/tone_handover.hpp"
 #include "hosts/sdl/window_notes.hpp"
@@ -48,7 +48,7 @@ class LiveRecording {
   common::ScriptRecorder& recorder() { return recorder_; }
   const std::string& file_name() const { return file_name_; }
   // The text so far.
-  std::string text() const { return out_.str(); }
+  const std::string& text() const { return out_.text(); }
   // The text as it would stand if the host stopped the run at the last
   // call: what a save in the middle of a match offers. The recording itself
   // goes on unchanged.
@@ -56,7 +56,7 @@ class LiveRecording {
 
  private:
   std::string file_name_;
-  std::ostringstream out_;
+  common::StringTextOut out_;
   common::ScriptRecorder recorder_;
 };
 

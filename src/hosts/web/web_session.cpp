@@ -1,7 +1,6 @@
 // Runs the game again and again in the page, each run on a fresh machine.
 #include "hosts/web/web_session.hpp"
 
-#include <sstream>
 #include <utility>
 
 #include "game/game.hpp"
@@ -82,7 +81,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
     recording.emplace(name, header);
     host.record_to(*recording);
   }
-  std::ostringstream trace_text;
+  common::StringTextOut trace_text;
   std::optional<common::TraceWriter> trace;
   if (settings_.trace) trace.emplace(trace_text);
 
@@ -97,7 +96,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   }
   if (trace) {
     trace->finish();
-    page_.append_trace(trace_text.str());
+    page_.append_trace(trace_text.text());
   }
   host.program_ended(machine);
   if (std::optional<common::Script> dropped = host.take_replay()) return dropped;
