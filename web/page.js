@@ -32,7 +32,7 @@
     trace: "",
     // For the figures and the tests: when the first picture came, how many
     // pictures have been drawn, and how long after each key the next one came.
-    stats: { firstPictureMs: null, pictures: 0, keyMs: null, keyToPictureMs: [] },
+    stats: { firstPictureMs: null, pictures: 0, keyMs: null, keyToPictureMs: [], tones: 0, lowestHz: null, highestHz: null },
     saved: [],
 
     sleep(ms) {
@@ -91,6 +91,9 @@
         };
         tone.start(start);
         tones.set(sequence, tone);
+        page.stats.tones += 1;
+        page.stats.lowestHz = Math.min(page.stats.lowestHz ?? frequency, frequency);
+        page.stats.highestHz = Math.max(page.stats.highestHz ?? frequency, frequency);
       }
       tone.stop(Math.max(end, start));
     },

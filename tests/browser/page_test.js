@@ -142,6 +142,12 @@ test("the canvas shows what the native program shoots: title, first arena, a cra
   await waitForRow25(page, (row) => row.startsWith("lit") && row !== prompt);
   const crash = await pictureAndRecording(page);
   assertSamePicture(crash.picture, nativeShotOfRecording(crash.recording), "the first crash");
+  // The crash's chirp went to Web Audio: 151 rising tones, 1800 to 1950 Hz
+  // as the timer's divisors make them.
+  const sound = await page.evaluate(() => Module.zepraPage.stats);
+  assert.equal(sound.tones, 151);
+  assert.ok(Math.abs(sound.lowestHz - 1193180 / Math.floor(1193180 / 1800)) < 1e-6, `lowest ${sound.lowestHz} Hz`);
+  assert.ok(Math.abs(sound.highestHz - 1193180 / Math.floor(1193180 / 1950)) < 1e-6, `highest ${sound.highestHz} Hz`);
 
   // The next round, steered by both players until one crashes.
   await waitForRow25(page, (row) => row === prompt);
