@@ -175,7 +175,9 @@ class PacedHost final : public services::Host, public keys::KeyListener {
     // The host's bot answers every prompt after a moment (Y: a new match
     // too); near the end it lets the game go on to stop it with B in play.
     if (hosting_) {
-      std::this_thread::sleep_for(300ms);
+      // (Serving the network meanwhile, as a window does.)
+      const Clock::time_point answer_at = Clock::now() + 300ms;
+      while (Clock::now() < answer_at) session_.serve(4ms);
       session_.type(services::Keystroke::character('Y'));
     }
     wait_at_gate(machine, now, keys::LocalTyping::Maybe);
@@ -231,7 +233,7 @@ class PacedHost final : public services::Host, public keys::KeyListener {
     // B again if a crash swallowed the last one.
     if (hosting_ && now >= end_ && in_play && now >= next_quit_) {
       session_.type(services::Keystroke::character('B'));
-      next_quit_ = now + 1s;
+      next_quit_ = now + 300ms;
       return;
     }
     if (!in_play || now < next_key_) return;

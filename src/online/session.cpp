@@ -473,9 +473,13 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
     held_rest_ = now.polls_done;
     hold_until_.reset();
   }
+  if (now.resting) answered_a_prompt_ = true;
   if (!now.resting) {
+    // Before the first prompt is answered the sides are still meeting
+    // (the first progress comes a round trip after the handshake): not a
+    // stall of play.
     const double waited_ms = std::chrono::duration<double, std::milli>(at - waiting_since_).count();
-    if (waited_ms >= 1.0) stalls_ms_.push_back(waited_ms);
+    if (waited_ms >= 1.0 && answered_a_prompt_) stalls_ms_.push_back(waited_ms);
     waiting_since_ = at;
   }
   return true;

@@ -100,7 +100,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   struct Figures {
     int delay_steps = 0;
     double round_trip_ms = 0;
-    std::vector<double> stalls_ms;  // every hold of the game for the peer
+    // Every hold of the game for the peer once the first prompt was answered.
+    std::vector<double> stalls_ms;
   };
   Figures figures() const;
 
@@ -165,6 +166,7 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   std::optional<std::uint64_t> held_rest_;
   std::optional<Clock::time_point> hold_until_;
   std::vector<double> stalls_ms_;
+  bool answered_a_prompt_ = false;
 };
 
 }  // namespace online
