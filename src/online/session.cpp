@@ -355,7 +355,12 @@ void Session::handle(const Message& message) {
          version_text(settings_.version, kProtocol) + "; both players need the same version");
     return;
   }
-  if (!connected_) return out_of_turn();
+  if (!connected_) {
+    // The host's first updates (unreliable) may overtake its welcome (resent
+    // after a loss): they are repeated later, so they wait for it.
+    if (std::holds_alternative<Update>(message)) return;
+    return out_of_turn();
+  }
   if (const auto* batch = std::get_if<EventBatch>(&message)) {
     // Reliable and in order: never a gap (a repeat in an update may have
     // brought some of it already).
