@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hosts/common/pc_characters.hpp"
+#include "hosts/common/pc_key_codes.hpp"
 #include "hosts/sdl/physical_keys.hpp"
 
 namespace hosts::sdl {
@@ -16,38 +17,8 @@ namespace {
 
 using services::Keystroke;
 
-// PC scan codes of the extended keys.
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanPageUp = 73;
-constexpr std::uint8_t kScanPageDown = 81;
-constexpr std::uint8_t kScanInsert = 82;
-constexpr std::uint8_t kScanDelete = 83;
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanF1 = 59;
-constexpr std::uint8_t kScanShiftF1 = 84;
-constexpr std::uint8_t kScanCtrlF1 = 94;
-constexpr std::uint8_t kScanAltF1 = 104;
-constexpr std::uint8_t kScanAlt1 = 120;  // Alt+1..9, Alt+0, Alt+-, Alt+= follow on
-constexpr std::uint8_t kScanAltMinus = 130;
-constexpr std::uint8_t kScanAltEquals = 131;
-
-// Control codes the keys give as characters.
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlEnter = 10;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kCtrlBackspace = 127;
-constexpr std::uint8_t kTab = 9;
-
-// The PC's scan codes of the letter keys, A to Z (the letter as the layout
-// names it, as the PC's keyboard driver reported Alt+letter).
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// The PC keyboard's scan codes and control codes.
+using namespace common::pc_keys;
 
 // A cursor movement key: the plain scan code, and the one Ctrl gives (0 when
 // the PC gives the plain code with Ctrl too).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/common/pc_characters.hpp"
+#include "hosts/common/pc_key_codes.hpp"
 
 namespace hosts::web {
 
@@ -15,26 +16,7 @@ namespace {
 
 using services::Keystroke;
 
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanF1 = 59;
-constexpr std::uint8_t kScanShiftF1 = 84;
-constexpr std::uint8_t kScanCtrlF1 = 94;
-constexpr std::uint8_t kScanAltF1 = 104;
-constexpr std::uint8_t kScanAlt1 = 120;  // Alt+1..9, Alt+0, Alt+-, Alt+= follow on
-constexpr std::uint8_t kScanAltMinus = 130;
-constexpr std::uint8_t kScanAltEquals = 131;
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlEnter = 10;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kCtrlBackspace = 127;
-constexpr std::uint8_t kTab = 9;
-
-// The PC's scan codes of the letter keys, A to Z.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
+using namespace common::pc_keys;
 
 // A cursor movement key by the browser's name for it (the keypad's digits
 // with NumLock off are named so too): the plain scan code, and the one Ctrl
