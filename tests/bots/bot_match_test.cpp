@@ -147,8 +147,16 @@ std::string rounds_script(int rounds) {
 
 struct LevelCase {
   const char* level;
-  bool whole_match;  // or the first rounds only: the hard computer thinks long
+  bool whole_match;  // or the first rounds only
 };
+
+// The hard computer thinks long; under the sanitizers a whole match against
+// it would take many minutes, so there it plays the first rounds only.
+#ifdef ZEPRA_SANITIZED_BUILD
+constexpr bool kWholeMatchAgainstHard = false;
+#else
+constexpr bool kWholeMatchAgainstHard = true;
+#endif
 
 void PrintTo(const LevelCase& c, std::ostream* out) {
   *out << c.level;
@@ -177,7 +185,7 @@ TEST_P(ExampleBotAgainstComputerTest, PlaysTheSameWayTwice) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ExampleBotAgainstComputerTest,
                          testing::Values(LevelCase{"easy", true}, LevelCase{"normal", true},
-                                         LevelCase{"hard", false}),
+                                         LevelCase{"hard", kWholeMatchAgainstHard}),
                          [](const testing::TestParamInfo<LevelCase>& info) {
                            return std::string(info.param.level);
                          });
