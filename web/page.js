@@ -7,7 +7,10 @@
 
 (function () {
   const screen = document.getElementById("screen");
-  const screenContext = screen.getContext("2d");
+  // The picture is opaque, and its changes go to the screen straight from
+  // the canvas rather than through the page's compositing each frame: far
+  // less work per picture for the browser.
+  const screenContext = screen.getContext("2d", { alpha: false, desynchronized: true });
   const note = document.getElementById("note");
   const noteContext = note.getContext("2d");
   const stage = document.getElementById("stage");
@@ -22,6 +25,7 @@
   const SAVE = 0, REPLAY = 1, AGAIN = 2;
 
   let wake = null;
+  let picture = null;    // the whole screen's pixels, as last shown
   let sound = null;      // { context, output } once a key or click allowed it
   let muted = false;
   const tones = new Map();
@@ -53,7 +57,17 @@
         screen.width = screenWidth;
         screen.height = screenHeight;
       }
-      screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+      // One picture of the whole screen kept for good: the changed part is
+      // copied into it and only that part goes to the canvas, so no picture
+      // leaves garbage behind for the collector.
+      if (!picture || picture.width !== screenWidth || picture.height !== screenHeight) {
+        picture = new ImageData(screenWidth, screenHeight);
+      }
+      const rowBytes = width * 4;
+      for (let row = 0; row < height; row += 1) {
+        picture.data.set(rgba.subarray(row * rowBytes, (row + 1) * rowBytes), ((y + row) * screenWidth + x) * 4);
+      }
+      screenContext.putImageData(picture, 0, 0, x, y, width, height);
       const now = performance.now();
       if (page.stats.firstPictureMs === null) page.stats.firstPictureMs = now;
       if (page.stats.keyMs !== null) {

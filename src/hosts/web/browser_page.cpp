@@ -155,25 +155,32 @@ const std::uint8_t* BrowserPage::rgba_of(const common::RgbFrame& frame, int x, i
 }
 
 void BrowserPage::show(const common::RgbFrame& frame) {
+  const bool same_size = shown_.width == frame.width && shown_.height == frame.height;
   int left = 0;
   int top = 0;
   int right = frame.width - 1;
   int bottom = frame.height - 1;
-  if (shown_.width == frame.width && shown_.height == frame.height) {
-    // The smallest rectangle that holds every changed pixel.
+  if (same_size) {
+    // The smallest rectangle that holds every changed pixel. Most rows of
+    // a picture in play are as they were: a whole-row comparison passes
+    // them quickly, and only changed rows are searched pixel by pixel.
     left = frame.width;
     top = frame.height;
     right = -1;
     bottom = -1;
+    const auto width = static_cast<std::size_t>(frame.width);
     for (int row = 0; row < frame.height; ++row) {
-      const std::size_t start = static_cast<std::size_t>(row) * frame.width;
-      for (int column = 0; column < frame.width; ++column) {
-        if (frame.pixels[start + column] == shown_.pixels[start + column]) continue;
-        left = std::min(left, column);
-        right = std::max(right, column);
-        top = std::min(top, row);
-        bottom = row;
-      }
+      const std::uint32_t* now = frame.pixels.data() + static_cast<std::size_t>(row) * width;
+      const std::uint32_t* before = shown_.pixels.data() + static_cast<std::size_t>(row) * width;
+      if (std::equal(now, now + width, before)) continue;
+      int first = 0;
+      while (now[first] == before[first]) ++first;
+      int last = frame.width - 1;
+      while (now[last] == before[last]) --last;
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, row);
+      bottom = row;
     }
     if (right < 0) return;
   }
@@ -181,7 +188,14 @@ void BrowserPage::show(const common::RgbFrame& frame) {
   const int height = bottom - top + 1;
   zepra_page_show(rgba_of(frame, left, top, width, height), left, top, width, height, frame.width,
                   frame.height);
-  shown_ = frame;
+  if (same_size) {
+    // Only the rows that changed need keeping.
+    const auto from = static_cast<std::ptrdiff_t>(top) * frame.width;
+    const auto to = static_cast<std::ptrdiff_t>(bottom + 1) * frame.width;
+    std::copy(frame.pixels.begin() + from, frame.pixels.begin() + to, shown_.pixels.begin() + from);
+  } else {
+    shown_ = frame;
+  }
 }
 
 void BrowserPage::set_note(std::string_view text, const common::RgbFrame& pixels) {
