@@ -70,9 +70,8 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
-  keys::TypeAhead type_ahead(machine);
-  type_ahead.listen(recorder_);
-  keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+  keys::TypeAhead type_ahead = typing_into(machine);
+  keys::KeySink* keyboard = keyboard_or(type_ahead);
   in_play_ = true;
   const Outcome slept = serve(machine.display(), keyboard, due_ns, false);
   in_play_ = false;
@@ -95,9 +94,8 @@ void WindowHost::wait_for_input(services::Machine& machine) {
   if (gate_ != nullptr) {
     // The gate decides where the rest ends: the local keys go to it, and the
     // poll after the rest runs once both sides agree on it.
-    keys::TypeAhead type_ahead(machine);
-    type_ahead.listen(recorder_);
-    wait_at_gate(machine, now, keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead);
+    keys::TypeAhead type_ahead = typing_into(machine);
+    wait_at_gate(machine, now, keyboard_or(type_ahead));
     play_sources(machine, now);
     pacer_.anchor(machine.now_ns(), real_now_ns());
     hand_over_sound(machine);
@@ -107,9 +105,8 @@ void WindowHost::wait_for_input(services::Machine& machine) {
   if (machine.keys_waiting() > 0 || machine.break_note()) {
     hold_answered_prompt(machine);
   } else {
-    keys::TypeAhead type_ahead(machine);
-    type_ahead.listen(recorder_);
-    keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+    keys::TypeAhead type_ahead = typing_into(machine);
+    keys::KeySink* keyboard = keyboard_or(type_ahead);
     if (serve(machine.display(), keyboard, kNever, true) == Outcome::StopAsked) stop_run();
   }
   // Emulated time stood still while the game waited: start afresh from here
@@ -143,9 +140,8 @@ void WindowHost::hold_answered_prompt(services::Machine& machine) {
   const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
   // A person may still type during the hold (not in a replay): their keys
   // come after the source's, as on one keyboard.
-  keys::TypeAhead type_ahead(machine);
-  type_ahead.listen(recorder_);
-  keys::KeySink* keyboard = keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+  keys::TypeAhead type_ahead = typing_into(machine);
+  keys::KeySink* keyboard = keyboard_or(type_ahead);
   if (serve(machine.display(), keyboard, hold_until_ns, false) == Outcome::StopAsked) stop_run();
 }
 
@@ -172,9 +168,18 @@ void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMome
   if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
 }
 
-void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
+keys::TypeAhead WindowHost::typing_into(services::Machine& machine) const {
   keys::TypeAhead type_ahead(machine);
   type_ahead.listen(recorder_);
+  return type_ahead;
+}
+
+keys::KeySink* WindowHost::keyboard_or(keys::TypeAhead& type_ahead) const {
+  return keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
+}
+
+void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
+  keys::TypeAhead type_ahead = typing_into(machine);
   try {
     if (player_ != nullptr) player_->at_moment(now, machine, type_ahead);
     for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);

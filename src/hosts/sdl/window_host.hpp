@@ -169,6 +169,11 @@ class WindowHost : public services::Host {
   // Serves the window until the gate opens at `now`.
   void wait_at_gate(services::Machine& machine, const common::HostMoment& now,
                     keys::KeySink* keyboard);
+  // The machine's type-ahead as a sink, with the recorder listening.
+  keys::TypeAhead typing_into(services::Machine& machine) const;
+  // Where the window's own keys go: the keyboard sink when one is set (the
+  // online session), else `type_ahead`.
+  keys::KeySink* keyboard_or(keys::TypeAhead& type_ahead) const;
   // Lets the replay's script and every other source type what is due now.
   void play_sources(services::Machine& machine, const common::HostMoment& now);
   // F12: the picture at its displayed shape, as a new PNG in the pictures
