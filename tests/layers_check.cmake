@@ -2,17 +2,18 @@
 # source file: each layer includes only the layers below it, only the
 # window host includes SDL, and nothing below main includes the command
 # line's options. Run by CTest: cmake -DSOURCE_DIR=... -P layers_check.cmake
-set(forbidden_services "game/" "keys/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
-set(forbidden_game "keys/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
-set(forbidden_keys "game/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
-set(forbidden_players "online/" "hosts/" "app_options" "SDL" "enet")
-set(forbidden_online "players/" "hosts/" "app_options" "SDL")
-set(forbidden_bots "players/" "online/" "hosts/" "app_options" "SDL" "enet")
-set(forbidden_hosts_common "hosts/sdl/" "hosts/headless/" "hosts/web/" "app_options" "SDL")
+set(forbidden_services "\"run/" "game/" "keys/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
+set(forbidden_game "\"run/" "keys/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
+set(forbidden_keys "\"run/" "game/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
+set(forbidden_players "\"run/" "online/" "hosts/" "app_options" "SDL" "enet")
+set(forbidden_online "\"run/" "players/" "hosts/" "app_options" "SDL")
+set(forbidden_bots "\"run/" "players/" "online/" "hosts/" "app_options" "SDL" "enet")
+set(forbidden_hosts_common "\"run/" "hosts/sdl/" "hosts/headless/" "hosts/web/" "app_options" "SDL")
+set(forbidden_run "hosts/sdl/" "hosts/headless/" "hosts/web/" "app_options" "SDL" "enet")
 set(forbidden_hosts_headless "hosts/sdl/" "hosts/web/" "SDL")
 
 set(failures "")
-foreach(layer services game keys players online bots hosts/common hosts/headless)
+foreach(layer services game keys players online bots hosts/common run hosts/headless)
   string(REPLACE "/" "_" key "${layer}")
   file(GLOB_RECURSE sources "${SOURCE_DIR}/src/${layer}/*.cpp" "${SOURCE_DIR}/src/${layer}/*.hpp")
   foreach(source IN LISTS sources)

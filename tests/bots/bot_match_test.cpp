@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +23,8 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "keys/key_source.hpp"
+#include "run/cast.hpp"
+#include "run/run.hpp"
 
 namespace {
 
@@ -51,36 +55,36 @@ struct BotRun {
   std::string warnings;
 };
 
-// Runs `script` with the bots and then the other sources, which read `state`.
+// Runs `script` with the bots and then the sources `add_others` adds to
+// the run (they may read its state).
 BotRun run_with_bots(const std::string& script_text, const std::vector<BotSettings>& settings,
-                     game::GameState& state, const std::vector<keys::KeySource*>& others = {}) {
+                     const std::function<void(run::Run&)>& add_others = {}) {
   const hosts::common::Script script = hosts::common::parse_script(script_text, "match");
   hosts::common::MemorySink outputs;
-  std::ostringstream trace;
-  std::ostringstream recording;
+  hosts::common::StringTextOut trace;
+  hosts::common::StringTextOut recording;
   std::ostringstream warnings;
-  std::vector<std::unique_ptr<BotPlayer>> players;
+  run::RunSettings run_settings;
+  run_settings.trace = &trace;
+  run_settings.recording = &recording;
+  run_settings.recording_header = "a bot match";
+  run::Run match(run_settings);
+  std::vector<BotPlayer*> players;
   for (const BotSettings& one : settings) {
-    players.push_back(std::make_unique<BotPlayer>(one, state, warnings));
+    auto player = std::make_unique<BotPlayer>(one, match.state(), warnings);
+    players.push_back(player.get());
+    match.add_player(std::move(player));
   }
-  hosts::common::ScriptRecorder recorder(recording, "a bot match");
-  hosts::headless::RunAdditions additions;
-  additions.state = &state;
-  for (const auto& player : players) additions.sources.push_back(player.get());
-  for (keys::KeySource* other : others) additions.sources.push_back(other);
-  additions.recorder = &recorder;
+  match.when_over([players] {
+    for (BotPlayer* player : players) player->end();
+  });
+  if (add_others) add_others(match);
   BotRun run;
-  run.result = hosts::headless::run_script(script, outputs, &trace, &game::run_game, additions);
-  for (const auto& player : players) player->end();
-  run.trace = trace.str();
-  run.recording = recording.str();
+  run.result = hosts::headless::run_script(match, script, outputs);
+  run.trace = trace.text();
+  run.recording = recording.text();
   run.warnings = warnings.str();
   return run;
-}
-
-BotRun run_with_bots(const std::string& script_text, const std::vector<BotSettings>& settings) {
-  game::GameState state;
-  return run_with_bots(script_text, settings, state);
 }
 
 struct MatchCase {
@@ -120,20 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Runs `script_text` with the players the command line asks for.
 BotRun run_with_options(const std::string& script_text,
                         const hosts::common::PlayerChoice& options) {
-  game::GameState state;
   std::ostringstream warnings;
-  hosts::common::ExtraPlayers players =
-      hosts::common::players_from_options(options, state, BotPace::WaitForAnswers, warnings);
-  hosts::headless::RunAdditions additions;
-  additions.state = &state;
-  for (const auto& source : players.sources) additions.sources.push_back(source.get());
+  hosts::common::StringTextOut trace;
+  run::RunSettings run_settings;
+  run_settings.trace = &trace;
+  run::Run match(run_settings);
+  run::add_players(match, options, BotPace::WaitForAnswers, warnings);
   const hosts::common::Script script = hosts::common::parse_script(script_text, "match");
   hosts::common::MemorySink outputs;
-  std::ostringstream trace;
   BotRun run;
-  run.result = hosts::headless::run_script(script, outputs, &trace, &game::run_game, additions);
-  for (bots::BotPlayer* bot : players.bots) bot->end();
-  run.trace = trace.str();
+  run.result = hosts::headless::run_script(match, script, outputs);
+  run.trace = trace.text();
   run.warnings = warnings.str();
   return run;
 }
@@ -214,9 +215,9 @@ class BotFailureTest : public testing::TestWithParam<FailureCase> {};
 // trace and the recording hold the match up to there.
 TEST_P(BotFailureTest, EndsTheRunAtThatStepKeepingTraceAndRecording) {
   const FailureCase& c = GetParam();
-  game::GameState state;
-  const BotRun run = run_with_bots(
-      match_script(), {bot(1, c.command, BotPace::WaitForAnswers, c.timeout_ms)}, state);
+  const BotRun run =
+      run_with_bots(match_script(), {bot(1, c.command, BotPace::WaitForAnswers, c.timeout_ms)});
+  const game::GameState& state = run.result.state;
   EXPECT_EQ(run.result.exit_status, bots::kBotFailureStatus);
   // The bot is named by its number and (the start of) its command.
   EXPECT_TRUE(run.result.error_line.starts_with("zepra: bot 1 (n=0; while read"))
@@ -313,14 +314,17 @@ TEST_P(ChangedListsTest, RebuildThePictureExactly) {
   close(fd);
   const std::string log = pattern;
   const bool slow = GetParam() == BotPace::NeverWait;
-  game::GameState state;
-  PictureKeeper keeper(state);
+  std::optional<PictureKeeper> kept_pictures;
   // The example bot steers player 2, so the trails turn and cross.
   const BotRun run =
       run_with_bots(match_script(),
                     {bot(1, kLoggingBot + " '" + log + "'" + (slow ? " 0.002" : ""), GetParam()),
                      bot(2, kExampleBot)},
-                    state, {&keeper});
+                    [&](run::Run& match) {
+                      kept_pictures.emplace(match.state());
+                      match.add_host_source(*kept_pictures);
+                    });
+  const PictureKeeper& keeper = *kept_pictures;
   ASSERT_EQ(run.result.exit_status, 0) << run.result.error_line;
 
   std::ifstream lines(log);

@@ -12,6 +12,7 @@
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/headless/headless_session.hpp"
+#include "run/run.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -47,7 +48,8 @@ class WaitTest : public testing::TestWithParam<WaitCase> {};
 TEST_P(WaitTest, KeysAfterAWaitReachThePollAfterTheLastOneWaitedFor) {
   const auto script = parse_script(GetParam().script, "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < GetParam().polls.size(); ++i) seen.push_back(machine.poll_key());
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessHost, IdleWaitsForAnEmptyPollInAWaitForAKey) {
   const auto script = parse_script("idle\nkey N\nidle\nkey Enter", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   // Polls without rests (steps of play, key discards) do not answer idle.
   EXPECT_EQ(machine.poll_key(), "");
@@ -97,7 +100,8 @@ class IdleAfterAKey : public testing::TestWithParam<IdleCase> {};
 TEST_P(IdleAfterAKey, IsAnsweredOnlyByARestAfterThePollThatReadTheKey) {
   const auto script = parse_script(GetParam().script, "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < GetParam().polls.size(); ++i) seen.push_back(wait_key_once(machine));
@@ -140,7 +144,8 @@ TEST(HeadlessHost, AWaitStartedAtARestCountsOnlyThePollsAfterIt) {
   // a wait that the prompt's own poll is the first of.
   const auto script = parse_script("idle\nkey Enter\nwait 3\nkey W", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   EXPECT_EQ(wait_key_once(machine), "");
   EXPECT_EQ(wait_key_once(machine), "\r");  // the prompt's poll
@@ -152,7 +157,8 @@ TEST(HeadlessHost, AWaitStartedAtARestCountsOnlyThePollsAfterIt) {
 TEST(HeadlessHost, AWaitInMomentsCountsEveryPacePointNotOnlyPolls) {
   const auto script = parse_script("wait 2 moments\nkey Break", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   EXPECT_EQ(machine.poll_key(), "");  // moment 1: the wait begins
   machine.idle_pause(50);             // moment 2
@@ -164,7 +170,8 @@ TEST(HeadlessHost, AWaitInMomentsCountsEveryPacePointNotOnlyPolls) {
 TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
   const auto script = parse_script("key N", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   EXPECT_EQ(wait_key_once(machine), "N");
   EXPECT_EQ(machine.poll_key(), "");  // a step of play goes on
@@ -181,7 +188,8 @@ TEST(HeadlessHost, EndsTheRunWhenTheGameWaitsWithNothingLeftToType) {
 TEST(HeadlessHost, EndStopsTheRunAtOnceWhereItStandsWithStatusZero) {
   const auto script = parse_script("key N\nwait 2\nend\nkey D", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   EXPECT_EQ(machine.poll_key(), "N");
   machine.idle_pause(10);  // the first moment after poll 1: one more to go
@@ -202,7 +210,8 @@ TEST(HeadlessHost, AWaitForAKeyStillTakesTheKeysTypedAtItsLastRest) {
   // The script runs out while typing at a rest: the key must still be read.
   const auto script = parse_script("idle\nkey Y", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   EXPECT_EQ(wait_key_once(machine), "");
   EXPECT_EQ(machine.poll_key(), "Y");
@@ -212,7 +221,8 @@ TEST(HeadlessHost, AWaitForAKeyStillTakesTheKeysTypedAtItsLastRest) {
 TEST(HeadlessHost, WritesShotsAndDumpsOfTheScreenAsItIsThen) {
   const auto script = parse_script("dump a.json\nshot a.png\nidle\ndump b.json", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   machine.set_graphics_screen();
   EXPECT_EQ(machine.poll_key(), "");
@@ -235,7 +245,8 @@ TEST(HeadlessHost, AnOutputThatCannotBeWrittenEndsTheRunNamingTheScriptLine) {
   const auto script =
       parse_script("key N\n\n# the arena\nshot /no/such/dir/a.png\nkey D", "run.txt");
   RefusingSink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   Machine machine(host);
   try {
     machine.poll_key();

@@ -19,8 +19,8 @@ using hosts::common::FileSink;
 using hosts::common::MemorySink;
 using hosts::common::parse_script;
 using hosts::headless::HeadlessResult;
-using hosts::headless::Program;
 using hosts::headless::run_script;
+using run::Program;
 using services::Machine;
 using services::ProgramEnd;
 

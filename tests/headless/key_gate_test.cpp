@@ -14,6 +14,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "keys/key_source.hpp"
+#include "run/run.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -77,11 +78,12 @@ class Witness final : public keys::KeySource {
 TEST(KeyGate, ScriptKeysGoToTheGateAndEveryCallWaitsForItBeforeTheSources) {
   const auto script = parse_script("key D\nwait 1\nkey Break\nkey W", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   CountingGate gate(2);
   Witness witness(gate);
-  host.hold_at(gate, gate);
-  host.add_source(witness);
+  run.hold_at(gate, gate);
+  run.add_host_source(witness);
   Machine machine(host);
   // The type-ahead stays empty: the keys went to the gate.
   EXPECT_EQ(machine.poll_key(), "");
@@ -96,9 +98,10 @@ TEST(KeyGate, ScriptKeysGoToTheGateAndEveryCallWaitsForItBeforeTheSources) {
 TEST(KeyGate, AtARestTheGateDecidesWhetherARunWithoutScriptEnds) {
   const auto script = parse_script("key N", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   CountingGate gate(0);
-  host.hold_at(gate, gate);
+  run.hold_at(gate, gate);
   Machine machine(host);
   EXPECT_EQ(machine.poll_key(), "");
   try {

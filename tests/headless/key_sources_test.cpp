@@ -14,6 +14,7 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "keys/key_source.hpp"
+#include "run/run.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -79,9 +80,10 @@ TEST(HostMomentTest, OnlyTheKeyPollPointIsBeforeAPoll) {
 TEST(HeadlessSourcesTest, ASourceTypesAfterTheScriptAtTheSameCall) {
   const auto script = parse_script("key W", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   RuleSource source([](const HostMoment& now) { return now.polls_done == 0 ? "D" : ""; });
-  host.add_source(source);
+  run.add_host_source(source);
   Machine machine(host);
   EXPECT_EQ(machine.poll_key(), "W");
   EXPECT_EQ(machine.poll_key(), "D");
@@ -92,14 +94,15 @@ TEST(HeadlessSourcesTest, ASourceTypesAfterTheScriptAtTheSameCall) {
 TEST(HeadlessSourcesTest, ARunWithNoScriptLeftGoesOnWhileASourceAnswersAtRests) {
   const auto script = parse_script("", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  run::Run run;
+  HeadlessHost host(script, outputs, run);
   int answers = 0;
   RuleSource source([&](const HostMoment& now) {
     if (!now.resting || answers == 2) return "";
     ++answers;
     return "Y";
   });
-  host.add_source(source);
+  run.add_host_source(source);
   Machine machine(host);
   std::string seen;
   try {
@@ -118,17 +121,19 @@ TEST(HeadlessSourcesTest, ARunWithNoScriptLeftGoesOnWhileASourceAnswersAtRests) 
 TEST(HeadlessSourcesTest, TheRecorderHearsEverySourcesKeys) {
   const auto script = parse_script("key W", "t");
   MemorySink outputs;
-  HeadlessHost host(script, outputs);
+  hosts::common::StringTextOut recording;
+  run::RunSettings settings;
+  settings.recording = &recording;
+  settings.recording_header = "test";
+  run::Run run(settings);
+  HeadlessHost host(script, outputs, run);
   RuleSource source([](const HostMoment& now) { return now.polls_done == 1 ? "D" : ""; });
-  host.add_source(source);
-  std::ostringstream recording;
-  hosts::common::ScriptRecorder recorder(recording, "test");
-  host.record_to(recorder);
+  run.add_host_source(source);
   Machine machine(host);
   machine.poll_key();
   machine.poll_key();
   machine.poll_key();
-  const std::string text = recording.str();
+  const std::string text = recording.text();
   EXPECT_NE(text.find("key W\n"), std::string::npos) << text;
   EXPECT_NE(text.find("wait 1\nkey D\n"), std::string::npos) << text;
 }

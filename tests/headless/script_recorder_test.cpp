@@ -27,6 +27,7 @@
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/trace_writer.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "run/run.hpp"
 #include "services/machine.hpp"
 #include "temp_folder.hpp"
 
@@ -182,7 +183,8 @@ RunResult play_live(const std::vector<Planned>& plan, const std::string& at_rest
 RunResult replay(const std::string& recording) {
   const hosts::common::Script script = hosts::common::parse_script(recording, "recording");
   hosts::common::MemorySink outputs;
-  hosts::headless::HeadlessHost host(script, outputs);
+  run::Run run;
+  hosts::headless::HeadlessHost host(script, outputs, run);
   std::ostringstream trace;
   hosts::common::TraceWriter writer(trace);
   Machine machine(host, &writer);

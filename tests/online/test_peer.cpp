@@ -22,6 +22,8 @@
 #include "online/session.hpp"
 #include "online/wire.hpp"
 #include "program_identity.hpp"
+#include "run/cast.hpp"
+#include "run/run.hpp"
 
 namespace {
 
@@ -49,16 +51,12 @@ online::SessionSettings joining(std::uint16_t port, std::string version) {
 
 int play(std::uint16_t port, const std::string& version, const hosts::common::Script& script,
          keys::KeySource* extra) {
-  online::Session session(joining(port, version));
+  run::Run match;
+  match.go_online(run::online_peer(joining(port, version)));
+  if (extra != nullptr) match.add_host_source(*extra);
   hosts::common::MemorySink outputs;
-  hosts::headless::RunAdditions additions;
-  additions.gate = &session;
-  additions.script_sink = &session;
-  additions.sources.push_back(&session);
-  if (extra != nullptr) additions.sources.push_back(extra);
   const hosts::headless::HeadlessResult result =
-      hosts::headless::run_script(script, outputs, nullptr, &game::run_game, additions);
-  session.finish();
+      hosts::headless::run_script(match, script, outputs);
   if (!result.error_line.empty()) std::cerr << result.error_line << '\n';
   return result.exit_status;
 }

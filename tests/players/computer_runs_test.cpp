@@ -16,6 +16,7 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "keys/key_source.hpp"
+#include "run/run.hpp"
 
 namespace {
 
@@ -72,32 +73,32 @@ struct HeadlessRun {
 // Runs `script` with the computer as `computer` / `level` asks.
 HeadlessRun run_with_computer(const std::string& script_text, const std::string& computer,
                               const std::string& level, bool record = false) {
-  game::GameState state;
+  hosts::common::StringTextOut trace;
+  hosts::common::StringTextOut recording;
+  run::RunSettings settings;
+  settings.trace = &trace;
+  if (record) {
+    settings.recording = &recording;
+    settings.recording_header = "test";
+  }
+  run::Run match(settings);
   hosts::common::PlayerChoice choice;
   choice.computer = computer;
   choice.level = level;
-  hosts::common::ExtraPlayers players = hosts::common::players_from_options(choice, state);
-  std::vector<std::unique_ptr<WatchedSource>> watched;
-  hosts::headless::RunAdditions additions;
-  additions.state = &state;
+  hosts::common::ExtraPlayers players = hosts::common::players_from_options(choice, match.state());
+  std::vector<WatchedSource*> watched;
   for (std::unique_ptr<keys::KeySource>& source : players.sources) {
-    watched.push_back(std::make_unique<WatchedSource>(std::move(source), state));
-    additions.sources.push_back(watched.back().get());
-  }
-  std::ostringstream recording;
-  std::optional<hosts::common::ScriptRecorder> recorder;
-  if (record) {
-    recorder.emplace(recording, "test");
-    additions.recorder = &*recorder;
+    auto watching = std::make_unique<WatchedSource>(std::move(source), match.state());
+    watched.push_back(watching.get());
+    match.add_player(std::move(watching));
   }
   const hosts::common::Script script = parse_script(script_text, "test");
   hosts::common::MemorySink outputs;
-  std::ostringstream trace;
   HeadlessRun run;
-  run.result = hosts::headless::run_script(script, outputs, &trace, &game::run_game, additions);
-  run.trace = trace.str();
-  run.recording = recording.str();
-  for (const auto& source : watched) run.typed.push_back(source->typed);
+  run.result = hosts::headless::run_script(match, script, outputs);
+  run.trace = trace.text();
+  run.recording = recording.text();
+  for (const WatchedSource* source : watched) run.typed.push_back(source->typed);
   return run;
 }
 

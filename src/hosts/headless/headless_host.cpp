@@ -5,22 +5,20 @@
 
 namespace hosts::headless {
 
-HeadlessHost::HeadlessHost(const common::Script& script, common::OutputSink& outputs)
-    : player_(script, outputs) {}
+HeadlessHost::HeadlessHost(const common::Script& script, common::OutputSink& outputs, run::Run& run)
+    : player_(script, outputs), run_(run) {}
 
 void HeadlessHost::serve_sources(services::Machine& machine, const keys::HostMoment& now) {
-  if (recorder_ != nullptr) recorder_->host_called(now);
-  keys::TypeAhead type_ahead(machine);
-  type_ahead.listen(recorder_);
-  player_.at_moment(now, machine, script_sink_ != nullptr ? *script_sink_ : type_ahead);
-  if (gate_ != nullptr) {
+  run_.call_began(now);
+  player_.at_moment(now, machine, run_.typist_sink(machine));
+  if (keys::KeyGate* gate = run_.gate()) {
     // At a rest the script has typed what it had: what it types next needs
     // more polls first, unless it has run out.
     const keys::LocalTyping typing =
         player_.finished() ? keys::LocalTyping::Never : keys::LocalTyping::AfterMorePolls;
-    while (!gate_->open(now, machine, typing)) gate_->serve(std::chrono::milliseconds(100));
+    while (!gate->open(now, machine, typing)) gate->serve(std::chrono::milliseconds(100));
   }
-  for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
+  run_.sources_type(now, machine);
 }
 
 void HeadlessHost::keep_pace(services::Machine& machine, services::PacePoint point) {
@@ -31,7 +29,8 @@ void HeadlessHost::wait_for_input(services::Machine& machine) {
   const bool script_done = player_.finished();
   serve_sources(machine, keys::HostMoment::at_rest(machine));
   // Nobody is left to answer: the run ends where it waits.
-  if (gate_ == nullptr && script_done && machine.keys_waiting() == 0 && !machine.break_note()) {
+  if (run_.gate() == nullptr && script_done && machine.keys_waiting() == 0 &&
+      !machine.break_note()) {
     throw services::ProgramEnd{
         services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }

@@ -4,9 +4,10 @@
 // commands that are due, so a script means here exactly what it means in a
 // window replay.
 //
-// Other key sources (the computer player, a bot, the peer) may be added;
-// they are asked after the script at the same calls, and their keys go into
-// the same type-ahead. A recorder hears every key, whoever typed it.
+// The run (run/run.hpp) may have other key sources (the computer player, a
+// bot, the peer); they are asked after the script at the same calls, and
+// their keys go into the same type-ahead. The run's recorder hears every
+// key, whoever typed it.
 //
 // With a gate (keys/key_gate.hpp, the online session) the script's keys go
 // to the gate's sink instead of the type-ahead, every call waits until the
@@ -23,14 +24,12 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
-#include "hosts/common/script_recorder.hpp"
-#include "keys/key_gate.hpp"
-#include "keys/key_source.hpp"
+#include "keys/host_moment.hpp"
+#include "run/run.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -38,21 +37,9 @@ namespace hosts::headless {
 
 class HeadlessHost : public services::Host {
  public:
-  // Both must outlive the host.
-  HeadlessHost(const common::Script& script, common::OutputSink& outputs);
-
-  // Another source of keys, asked after the script (and after the sources
-  // added before it) at every call. It must outlive the host.
-  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
-  // Tells `recorder` of every call and every key, so the run can be replayed
-  // exactly with no source present. It must outlive the host.
-  void record_to(common::ScriptRecorder& recorder) { recorder_ = &recorder; }
-  // Holds every call until `gate` opens; the script then types into
-  // `script_sink` (the gate's side of the keys). Both must outlive the host.
-  void hold_at(keys::KeyGate& gate, keys::KeySink& script_sink) {
-    gate_ = &gate;
-    script_sink_ = &script_sink;
-  }
+  // All three must outlive the host. The run gives the other sources, the
+  // recorder and the gate.
+  HeadlessHost(const common::Script& script, common::OutputSink& outputs, run::Run& run);
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -63,14 +50,11 @@ class HeadlessHost : public services::Host {
   std::size_t commands_done() const { return player_.commands_done(); }
 
  private:
-  // Tells the recorder of the call, then lets every source type.
+  // The script types, the gate opens, then every other source types.
   void serve_sources(services::Machine& machine, const keys::HostMoment& now);
 
   common::ScriptPlayer player_;
-  std::vector<keys::KeySource*> sources_;
-  common::ScriptRecorder* recorder_ = nullptr;
-  keys::KeyGate* gate_ = nullptr;
-  keys::KeySink* script_sink_ = nullptr;
+  run::Run& run_;
 };
 
 }  // namespace hosts::headless

@@ -18,10 +18,14 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/headless/run_files.hpp"
 #include "hosts/headless/stop_requests.hpp"
 #include "online/settings.hpp"
+#include "run/cast.hpp"
+#include "run/run.hpp"
+#include "run/run_files.hpp"
 #include "services/exit_status.hpp"
 
 namespace hosts::headless {
@@ -61,12 +65,22 @@ int run_headless(const app::AppOptions& options) {
     std::cerr << common::program_message(error.what()) << '\n';
     return services::kExitUsage;
   }
-  // A recording of a headless run holds every key, whoever typed it, so it
-  // replays with no other source present.
-  std::optional<common::ScriptRecorder> recorder;
+  std::optional<common::StreamTextOut> trace_out;
+  std::optional<common::StreamTextOut> record_out;
+  if (trace_file) trace_out.emplace(trace_file->stream());
   if (record_file) {
     record_file->start();
-    recorder.emplace(record_file->stream(), common::recording_header(*options.record_file));
+    record_out.emplace(record_file->stream());
+  }
+  run::RunSettings settings;
+  settings.trace = trace_out ? &*trace_out : nullptr;
+  // A recording of a headless run holds every key, whoever typed it, so it
+  // replays with no other source present.
+  settings.recording = record_out ? &*record_out : nullptr;
+  if (options.record_file)
+    settings.recording_header = common::recording_header(*options.record_file);
+  run::Run run(settings);
+  if (common::ScriptRecorder* recorder = run.recorder()) {
     recorder->report_failure_to([&] {
       std::cerr << common::program_message("cannot write recording " + *options.record_file + ": " +
                                            std::strerror(record_file->stream().error()) +
@@ -74,57 +88,36 @@ int run_headless(const app::AppOptions& options) {
                 << '\n';
     });
   }
-
-  common::FolderSink outputs(*out_folder);
-  RunAdditions additions;
-  additions.sources.push_back(&stop_requests);
-  if (recorder) additions.recorder = &*recorder;
+  run.add_host_source(stop_requests);
   // The computer and the bots (when asked for) steer beside the script,
-  // which types for the person; they read the state the game runs on. A
-  // headless run waits for every bot's answer.
-  game::GameState state;
-  common::ExtraPlayers players;
+  // which types for the person. A headless run waits for every bot's answer.
   try {
-    players = common::players_from_options(
-        {options.computer, options.level, options.bots, options.bot_timeout_ms}, state);
+    run::add_players(run, {options.computer, options.level, options.bots, options.bot_timeout_ms});
   } catch (const common::BotStartError& error) {
     std::cerr << common::program_message(error.what()) << '\n';
     return bots::kBotFailureStatus;
   }
-  additions.state = &state;
-  for (const std::unique_ptr<keys::KeySource>& source : players.sources) {
-    additions.sources.push_back(source.get());
-  }
   // Online, the script types this side's keys and the session holds each
   // poll until the peer's keys for it are known.
-  std::optional<online::Session> session;
   std::string online_error;
-  if (auto settings = online::settings_from(options.host_place, options.join_place,
-                                            options.online_timeout_seconds, true, app::kVersion,
-                                            online_error)) {
-    settings->notes = &std::cerr;
+  if (auto online = online::settings_from(options.host_place, options.join_place,
+                                          options.online_timeout_seconds, true, app::kVersion,
+                                          online_error)) {
+    online->notes = &std::cerr;
     try {
-      session.emplace(*settings);
+      run.go_online(run::online_peer(*online));
     } catch (const online::SessionError& error) {
       std::cerr << common::program_message(error.what()) << '\n';
       return services::kExitFailure;
     }
-    additions.gate = &*session;
-    additions.script_sink = &*session;
-    additions.sources.push_back(&*session);
   }
-  const HeadlessResult result = run_script(
-      script, outputs, trace_file ? &trace_file->stream() : nullptr, &game::run_game, additions);
-  if (session) session->finish();
-  for (bots::BotPlayer* bot : players.bots) bot->end();
-  // The run has ended the recording already (see run_script); this says
-  // whether it was written, and closes the trace.
-  common::RunOutputs closing;
-  closing.recorder = recorder ? &*recorder : nullptr;
-  closing.recording_path = options.record_file.value_or("");
-  closing.trace_file = trace_file ? &*trace_file : nullptr;
-  closing.trace_path = options.trace_file.value_or("");
-  int status = common::end_run(result, closing, std::cerr);
+  common::FolderSink outputs(*out_folder);
+  const HeadlessResult result = run_script(run, script, outputs);
+  int status =
+      run::close_run(run, result,
+                     {options.record_file.value_or(""), trace_file ? &*trace_file : nullptr,
+                      options.trace_file.value_or("")},
+                     std::cerr);
 
   if (options.final_dump_file) {
     try {

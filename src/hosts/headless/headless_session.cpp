@@ -1,43 +1,34 @@
 // The in-process headless run: machine, host, trace and the game.
 #include "hosts/headless/headless_session.hpp"
 
-#include <memory>
+#include <optional>
 #include <sstream>
 
-#include "game/game.hpp"
-#include "hosts/common/run_end.hpp"
-#include "hosts/common/trace_writer.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "services/machine.hpp"
 
 namespace hosts::headless {
 
-HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace, Program program, const RunAdditions& additions) {
-  HeadlessHost host(script, outputs);
-  for (keys::KeySource* source : additions.sources) host.add_source(*source);
-  if (additions.recorder != nullptr) host.record_to(*additions.recorder);
-  if (additions.gate != nullptr) host.hold_at(*additions.gate, *additions.script_sink);
-  std::unique_ptr<common::TraceWriter> writer;
-  if (trace != nullptr) writer = std::make_unique<common::TraceWriter>(*trace);
-  services::Machine machine(host, writer.get());
-
+HeadlessResult run_script(run::Run& run, const common::Script& script,
+                          common::OutputSink& outputs) {
+  HeadlessHost host(script, outputs, run);
   HeadlessResult result;
-  game::GameState own_state;
-  game::GameState& state = additions.state != nullptr ? *additions.state : own_state;
-  static_cast<common::RunEnd&>(result) = common::run_to_end([&] { program(machine, state); });
-  // Ended here rather than by the caller, so that a run in memory (a test,
-  // a source's own checks) has the whole recording when this returns.
-  if (additions.recorder != nullptr) {
-    common::end_recording(*additions.recorder,
-                          result.end.reason == services::ProgramEnd::Reason::HostStopped,
-                          machine.moments());
-  }
-  host.program_ended(machine);
-  if (writer) writer->finish();
-  result.state = state;
-  result.display = machine.display();
+  static_cast<common::RunEnd&>(result) = run.play(host);
+  host.program_ended(run.machine());
+  result.state = run.state();
+  result.display = run.machine().display();
   return result;
+}
+
+HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
+                          std::ostream* trace, run::Program program) {
+  std::optional<common::StreamTextOut> trace_out;
+  if (trace != nullptr) trace_out.emplace(*trace);
+  run::RunSettings settings;
+  settings.trace = trace_out ? &*trace_out : nullptr;
+  settings.program = program;
+  run::Run run(settings);
+  return run_script(run, script, outputs);
 }
 
 ScriptRun run_script_text(std::string_view text, std::string_view name) {

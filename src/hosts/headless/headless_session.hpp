@@ -10,7 +10,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "game/game.hpp"
 #include "game/game_state.hpp"
@@ -18,8 +17,7 @@
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_recorder.hpp"
-#include "keys/key_gate.hpp"
-#include "keys/key_source.hpp"
+#include "run/run.hpp"
 #include "services/display.hpp"
 #include "services/machine.hpp"
 #include "services/service_error.hpp"
@@ -34,32 +32,17 @@ struct HeadlessResult : common::RunEnd {
   game::GameState state;      // the game's state as the run left it
 };
 
-// What runs on the machine: the game, unless a test needs a program that
-// misbehaves on purpose.
-using Program = void (*)(services::Machine&, game::GameState&);
+// Plays `script` headless in `run` (its sources, recorder, trace and
+// gate), on a fresh machine, until the program ends. The run's files are
+// the caller's to close (run/run_files.hpp); the recording and the trace
+// are whole when this returns.
+HeadlessResult run_script(run::Run& run, const common::Script& script, common::OutputSink& outputs);
 
-// What a run may add to its script: other key sources (the computer player,
-// a bot, the peer), the game state they read, and a recorder.
-struct RunAdditions {
-  // The game runs on this state when given, so sources made beforehand can
-  // read it; it must outlive the run.
-  game::GameState* state = nullptr;
-  // Asked after the script at every call, in this order.
-  std::vector<keys::KeySource*> sources;
-  // Hears every call and key; ended where the run ends.
-  common::ScriptRecorder* recorder = nullptr;
-  // Holds every call until it opens; the script types into `script_sink`
-  // (both or neither; see HeadlessHost::hold_at).
-  keys::KeyGate* gate = nullptr;
-  keys::KeySink* script_sink = nullptr;
-};
-
-// Runs `program` on a fresh machine, driven by `script`. `trace`, when not
-// null, receives the call trace and is flushed at the end, however the run
-// ended.
+// Runs `program` on a fresh machine, driven by `script` alone. `trace`,
+// when not null, receives the call trace and is flushed at the end, however
+// the run ended.
 HeadlessResult run_script(const common::Script& script, common::OutputSink& outputs,
-                          std::ostream* trace, Program program = &game::run_game,
-                          const RunAdditions& additions = {});
+                          std::ostream* trace, run::Program program = &game::run_game);
 
 // A whole run from script text, all in memory, for tests.
 struct ScriptRun : HeadlessResult {

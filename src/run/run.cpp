@@ -1,0 +1,75 @@
+// The run: its state, machine, type-ahead, recorder and sources in order.
+#include "run/run.hpp"
+
+#include <utility>
+
+namespace run {
+
+Run::Run(RunSettings settings) : settings_(std::move(settings)) {
+  if (settings_.trace != nullptr) trace_.emplace(*settings_.trace);
+  if (settings_.recording != nullptr) {
+    recorder_.emplace(*settings_.recording, settings_.recording_header);
+  }
+}
+
+Run::~Run() = default;
+
+void Run::describe_players(std::string title, bool attract_mode,
+                           std::function<std::string()> trouble) {
+  players_title_ = std::move(title);
+  attract_mode_ = attract_mode;
+  trouble_ = std::move(trouble);
+}
+
+void Run::go_online(std::unique_ptr<Peer> peer) {
+  peer_ = std::move(peer);
+  hold_at(peer_->gate(), peer_->sink());
+}
+
+void Run::call_began(const keys::HostMoment& now) {
+  if (recorder_) recorder_->host_called(now);
+}
+
+keys::TypeAhead& Run::type_ahead(services::Machine& machine) {
+  if (!type_ahead_ || type_ahead_machine_ != &machine) {
+    type_ahead_.emplace(machine);
+    type_ahead_->listen(recorder());
+    type_ahead_machine_ = &machine;
+  }
+  return *type_ahead_;
+}
+
+keys::KeySink& Run::typist_sink(services::Machine& machine) {
+  if (typist_sink_ != nullptr) return *typist_sink_;
+  return type_ahead(machine);
+}
+
+void Run::sources_type(const keys::HostMoment& now, services::Machine& machine) {
+  keys::TypeAhead& keys_in = type_ahead(machine);
+  for (keys::KeySource* source : host_sources_) source->at_moment(now, machine, keys_in);
+  for (const std::unique_ptr<keys::KeySource>& player : players_) {
+    player->at_moment(now, machine, keys_in);
+  }
+  if (peer_) peer_->source().at_moment(now, machine, keys_in);
+}
+
+hosts::common::RunEnd Run::play(services::Host& host) {
+  type_ahead_.reset();
+  type_ahead_machine_ = nullptr;
+  machine_.emplace(host, trace_ ? &*trace_ : nullptr);
+  services::Machine& machine = *machine_;
+  const hosts::common::RunEnd end =
+      hosts::common::run_to_end([&] { settings_.program(machine, state_); });
+  // Ended here, so that a run in memory (a test, a source's own checks)
+  // has the whole recording when this returns.
+  if (recorder_) {
+    hosts::common::end_recording(
+        *recorder_, end.end.reason == services::ProgramEnd::Reason::HostStopped, machine.moments());
+  }
+  if (trace_) trace_->finish();
+  for (const std::function<void()>& done : when_over_) done();
+  if (peer_) peer_->finish();
+  return end;
+}
+
+}  // namespace run

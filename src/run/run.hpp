@@ -1,0 +1,179 @@
+// One run of the game, whatever shows it. A Run owns what every host would
+// otherwise assemble by hand: the game state, the machine, the type-ahead
+// and the recorder that listens at it, the key sources in their fixed
+// order, the gate that may hold each call, the players besides the host's
+// own typist, the other side of an online match, and the end of the run.
+// A host supplies only input, picture, sound and real time.
+//
+// Using it, in a host:
+//
+//   run::Run run(settings);               // the trace and recording outputs
+//   run.add_host_source(my_script);       // the host's own sources, if any
+//   run::add_players(run, choice, ...);   // the computer, bots (run/cast.hpp)
+//   run::go_online(run, online);          // the peer (run/cast.hpp)
+//   MyHost host(..., run);
+//   const common::RunEnd end = run.play(host);
+//   int status = run::close_run(run, end, files, std::cerr);  // desktop
+//
+// and at every pace point and rest, inside the host:
+//
+//   run.call_began(now);                          // the recorder hears of the call
+//   typist.at_moment(now, machine, run.typist_sink(machine));  // own keys
+//   while (run.gate() && !run.gate()->open(...))  // online: the peer's keys
+//     ...serve the host and run.gate()->serve(...)
+//   run.sources_type(now, machine);               // everyone else, in order
+//
+// The fixed order of sources at a call: the host's own typist (keyboard,
+// script) first, typing into typist_sink(); then, once the gate is open,
+// the host's other sources (a replay, stop requests) in the order added,
+// the players (player 1's first), and the online peer last, all typing
+// into the one type-ahead.
+//
+// Knows no SDL, no file, no network: the trace and the recording are
+// written to TextOuts the host gives, the peer and the players come in
+// from run/cast.hpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/game.hpp"
+#include "game/game_state.hpp"
+#include "hosts/common/run_end.hpp"
+#include "hosts/common/script_recorder.hpp"
+#include "hosts/common/text_out.hpp"
+#include "hosts/common/trace_writer.hpp"
+#include "keys/host_moment.hpp"
+#include "keys/key_gate.hpp"
+#include "keys/key_source.hpp"
+#include "services/host.hpp"
+#include "services/machine.hpp"
+
+namespace run {
+
+// What runs on the machine: the game, unless a test needs a program that
+// misbehaves on purpose.
+using Program = void (*)(services::Machine&, game::GameState&);
+
+// The other side of an online match: where this side's own typist types,
+// the gate that holds every call until the peer's keys for it are known,
+// and the source that then types the merged keys.
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  virtual keys::KeySink& sink() = 0;
+  virtual keys::KeyGate& gate() = 0;
+  virtual keys::KeySource& source() = 0;
+  // What a title says of the link ("connected to ...").
+  virtual std::string status() const = 0;
+  // Says goodbye once the run is over.
+  virtual void finish() = 0;
+};
+
+struct RunSettings {
+  // Where the call trace goes; none when null. Must outlive the run.
+  hosts::common::TextOut* trace = nullptr;
+  // Where the recording goes, and its first lines; none when null. Must
+  // outlive the run.
+  hosts::common::TextOut* recording = nullptr;
+  std::string recording_header;
+  Program program = &game::run_game;
+};
+
+class Run {
+ public:
+  explicit Run(RunSettings settings = {});
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run();
+
+  // The state the game plays on; players read it.
+  game::GameState& state() { return state_; }
+  const game::GameState& state() const { return state_; }
+
+  // -- who types --------------------------------------------------------
+  // One of the host's own sources (a replay's script, stop requests),
+  // asked first at every call once the gate is open, in the order added.
+  // It must outlive the run.
+  void add_host_source(keys::KeySource& source) { host_sources_.push_back(&source); }
+  // A player besides the host's typist (the computer, a bot), asked after
+  // the host's sources, in the order added.
+  void add_player(std::unique_ptr<keys::KeySource> player) {
+    players_.push_back(std::move(player));
+  }
+  // Done once the run is over, before the peer's goodbye (a bot's end).
+  void when_over(std::function<void()> done) { when_over_.push_back(std::move(done)); }
+  // Who plays whom, for a title ("you vs computer (hard)"), whether nobody
+  // at the keyboard plays (the attract mode), and what has gone wrong with
+  // a player ("bot 1 (x) exited with status 1"; asked when a title is put
+  // right).
+  void describe_players(std::string title, bool attract_mode,
+                        std::function<std::string()> trouble = {});
+  const std::string& players_title() const { return players_title_; }
+  bool attract_mode() const { return attract_mode_; }
+  std::string players_trouble() const { return trouble_ ? trouble_() : std::string(); }
+
+  // Online: the peer becomes the gate, the sink of the host's own typist
+  // and the last source.
+  void go_online(std::unique_ptr<Peer> peer);
+  // A gate without a peer (tests): held at `gate`, the typist types into
+  // `typist_sink`. Both must outlive the run.
+  void hold_at(keys::KeyGate& gate, keys::KeySink& typist_sink) {
+    gate_ = &gate;
+    typist_sink_ = &typist_sink;
+  }
+  Peer* peer() const { return peer_.get(); }
+  keys::KeyGate* gate() const { return gate_; }
+
+  // The recorder, when the run records; a host may ask it to report a
+  // failed write.
+  hosts::common::ScriptRecorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
+
+  // -- inside a host call -----------------------------------------------
+  // Tells the recorder of the call; first thing at every call.
+  void call_began(const keys::HostMoment& now);
+  // The machine's type-ahead, the recorder listening: the one point where
+  // every key enters.
+  keys::TypeAhead& type_ahead(services::Machine& machine);
+  // Where the host's own typist types: the gate's side online, otherwise
+  // the type-ahead.
+  keys::KeySink& typist_sink(services::Machine& machine);
+  // Every source but the host's typist, in the fixed order.
+  void sources_type(const keys::HostMoment& now, services::Machine& machine);
+
+  // -- the whole run ----------------------------------------------------
+  // Runs the program on a fresh machine hosted by `host` until it ends,
+  // then ends the recording, finishes the trace, ends the players and says
+  // goodbye to the peer. What the host does last (lingering on the last
+  // screen) is up to the host, after this and after the run's files are
+  // closed.
+  hosts::common::RunEnd play(services::Host& host);
+  // The machine of the last play (its final display, its moments); only
+  // after play().
+  const services::Machine& machine() const { return *machine_; }
+
+ private:
+  RunSettings settings_;
+  game::GameState state_;
+  std::optional<hosts::common::TraceWriter> trace_;
+  std::optional<hosts::common::ScriptRecorder> recorder_;
+  std::optional<services::Machine> machine_;
+  std::optional<keys::TypeAhead> type_ahead_;
+  const services::Machine* type_ahead_machine_ = nullptr;
+  std::vector<keys::KeySource*> host_sources_;
+  std::vector<std::unique_ptr<keys::KeySource>> players_;
+  std::vector<std::function<void()>> when_over_;
+  std::unique_ptr<Peer> peer_;
+  keys::KeyGate* gate_ = nullptr;
+  keys::KeySink* typist_sink_ = nullptr;
+  std::string players_title_;
+  bool attract_mode_ = false;
+  std::function<std::string()> trouble_;
+};
+
+}  // namespace run
