@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "hosts/common/desktop_settings.hpp"
+#include "hosts/common/message_text.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
 
@@ -132,9 +133,14 @@ std::string keys_help(const AppOptions& options) {
 
 std::string current_keys_help(const CLI::App& cli, AppOptions options) {
   // The help shows the map the window would use, settings file and all;
-  // its bad lines are reported when a game runs.
-  apply(hosts::common::load_settings_file(hosts::common::settings_file_path(std::getenv)).settings,
-        cli, options);
+  // its bad lines are reported when a game runs, but a file refused whole
+  // is said here, since the map shown is then the default one.
+  const hosts::common::LoadedSettings loaded =
+      hosts::common::load_settings_file(hosts::common::settings_file_path(std::getenv));
+  if (!loaded.may_write) {
+    for (const std::string& message : loaded.messages) say(message);
+  }
+  apply(loaded.settings, cli, options);
   return keys_help(options);
 }
 
@@ -143,6 +149,14 @@ std::optional<int> settle_desktop_options(const CLI::App& cli, AppOptions& optio
   hosts::common::LoadedSettings loaded = hosts::common::load_settings_file(options.settings_file);
   for (const std::string& message : loaded.messages) say(message);
   apply(loaded.settings, cli, options);
+  // A file that could not be read is never written over (its message has
+  // said so); the window, remembering its size, reads it again and asks too.
+  if (options.save_settings && !loaded.may_write) {
+    say("settings not saved: " +
+        hosts::common::shown_text(options.settings_file, options.settings_file.size()) +
+        " could not be read");
+    return 1;
+  }
   if (options.save_settings) {
     hosts::common::write_desktop_settings(settings_of(options), loaded.document);
     try {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -154,6 +155,42 @@ TEST(DesktopSettingsFile, AMissingFileIsFineAndBadLinesComeOnceEachInLineOrder) 
   };
   EXPECT_EQ(loaded.messages, expected);
   EXPECT_EQ(loaded.settings.fullscreen, true);
+}
+
+// A settings file can hold anything, and a terminal obeys the control
+// sequences it is sent: every message shows the file's text escaped and cut.
+TEST(DesktopSettingsFile, MessagesEscapeControlBytesAndCutLongValues) {
+  TempFolder folder;
+  const std::string path = folder.file("zepra.conf");
+  const std::string long_value(200, 'v');
+  struct Case {
+    std::string line;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"[window]\nscale = 2\x1b]0;owned\x07", "not '2\\x1b]0;owned\\x07'"},
+      {"[sound]\nvolume = " + long_value, "not '" + long_value.substr(0, 40) + "...'"},
+      {"[keys]\nUp = \x1b[2J", "'\\x1b[2J' is not a key to type"},
+      {"[keys]\n" + long_value + " = W", "'" + long_value.substr(0, 40) + "...' is not a key"},
+      {"[pads]\na = \x9b" + long_value, "'\\x9b" + long_value.substr(0, 39) + "...' is not what"},
+      {"[window]\n\x1b[31m = 1", "'\\x1b[31m' is not a setting's name"},
+      {"[" + long_value + "]\nx = 1", "unknown section [" + long_value.substr(0, 40) + "...]"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.line << "\n";
+    const LoadedSettings loaded = load_settings_file(path);
+    ASSERT_EQ(loaded.messages.size(), 1u) << c.line;
+    const std::string& message = loaded.messages[0];
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+    EXPECT_EQ(std::count_if(message.begin(), message.end(),
+                            [](char b) {
+                              return static_cast<unsigned char>(b) < 32 || b == 127 ||
+                                     static_cast<unsigned char>(b) > 127;
+                            }),
+              0)
+        << message;
+    EXPECT_LT(message.size(), path.size() + 200) << message;
+  }
 }
 
 TEST(DesktopSettingsFile, SavingMakesTheFolderAndReplacesTheFileWhole) {

@@ -4,7 +4,9 @@
 // showing the map in force. --print-keys ends the program before any window,
 // so these run without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -40,17 +42,21 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 class SettingsHome {
  public:
   std::string config_file() const { return home_.file("config/zepra/zepra.conf"); }
+  const std::filesystem::path& path() const { return home_.path(); }
   void write_settings(const std::string& text) const {
     std::filesystem::create_directories(home_.file("config/zepra"));
     std::ofstream(config_file(), std::ios::binary) << text;
   }
-  // Runs zepra with `arguments` (shell-safe) under this home.
-  Outcome run(const std::string& arguments) const {
+  // Runs zepra with `arguments` (shell-safe) under this home, as `prefix`
+  // (a command that runs the rest, or "") and killed after 20 s, so that a
+  // run that hangs fails rather than holding the tests.
+  Outcome run(const std::string& arguments, const std::string& prefix = "") const {
     const TempFolder capture;
     const std::string command = "cd '" + home_.path().string() + "' && XDG_CONFIG_HOME='" +
                                 home_.file("config") + "' HOME='" + home_.path().string() +
-                                "' '" ZEPRA_BINARY "' " + arguments + " </dev/null >'" +
-                                capture.file("out") + "' 2>'" + capture.file("err") + "'";
+                                "' timeout -s KILL 20 " + prefix + " '" ZEPRA_BINARY "' " +
+                                arguments + " </dev/null >'" + capture.file("out") + "' 2>'" +
+                                capture.file("err") + "'";
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -132,6 +138,79 @@ TEST(SettingsCli, ASettingsFileThatCannotBeWrittenIsAnErrorThatNamesIt) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("zepra: cannot write " + home.config_file()), std::string::npos)
       << outcome.err;
+}
+
+// A settings file that cannot be read, is not a regular file or is far too
+// large: each is refused in one line, the defaults stand (a FIFO once held
+// --help for good), and the file is never written over, not even by
+// --save-settings, which then fails.
+TEST(SettingsCli, AFileThatIsNotReadIsSaidOnceAndNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"fifo", "not a regular file"},
+      {"too large", "larger than 1 MiB"},
+      {"mode 000", "Permission denied"},
+  };
+  // The player's file, with a key map that would show if it were read.
+  const std::string mine = "# my own notes\n[keys]\npreset = arrows\n";
+  for (const Case& c : cases) {
+    for (const char* arguments : {"--print-keys", "--help", "--save-settings --print-keys"}) {
+      SCOPED_TRACE(std::string(c.name) + ": " + arguments);
+      SettingsHome home;
+      home.write_settings("");
+      const std::string file = home.config_file();
+      std::string prefix;
+      std::string kept;
+      if (std::string(c.name) == "fifo") {
+        std::filesystem::remove(file);
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+      } else if (std::string(c.name) == "too large") {
+        kept = mine + std::string((1 << 20) - mine.size() + 1, '#');
+        home.write_settings(kept);
+      } else {
+        kept = mine;
+        home.write_settings(kept);
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        // Root reads any file: the program then runs as nobody, in a home
+        // it may write to (so that nothing but the fix keeps the file).
+        if (geteuid() == 0) {
+          prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+          for (const std::string& folder : {home.path().string(), home.path().string() + "/config",
+                                            home.path().string() + "/config/zepra"}) {
+            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+          }
+        }
+      }
+      const Outcome outcome = home.run(arguments, prefix);
+      const bool saving = std::string(arguments).starts_with("--save-settings");
+      EXPECT_EQ(outcome.status, saving ? 1 : 0) << outcome.err;
+      EXPECT_NE(outcome.out.find(saving ? "" : kClassicLine), std::string::npos)
+          << "the defaults stand\n"
+          << outcome.out;
+      EXPECT_EQ(
+          occurrences(outcome.err, "zepra: cannot read settings " + file + ": " + c.why +
+                                       "; using the defaults, and the file is left as it is\n"),
+          1u)
+          << outcome.err;
+      EXPECT_EQ(occurrences(outcome.err, "\n"), saving ? 2u : 1u) << outcome.err;
+      if (saving) {
+        EXPECT_NE(outcome.err.find("zepra: settings not saved: " + file + " could not be read"),
+                  std::string::npos)
+            << outcome.err;
+      }
+      struct stat status {};
+      ASSERT_EQ(lstat(file.c_str(), &status), 0);
+      if (kept.empty()) {
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is still a FIFO";
+      } else {
+        chmod(file.c_str(), 0600);
+        EXPECT_EQ(read_file(file), kept) << "the file is as the player left it";
+      }
+    }
+  }
 }
 
 TEST(SettingsCli, AnUnknownKeyMapIsRefused) {

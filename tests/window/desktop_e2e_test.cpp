@@ -3,7 +3,7 @@
 // key that ends the pause reaches nothing, so a match recorded across a
 // pause replays exactly; and the settings file carries the window's options
 // and its size from one run to the next, with its bad lines reported once
-// and never fatal.
+// and never fatal, and a file it refuses never written over.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,6 +123,33 @@ TEST(SettingsFile, WindowOptionsSizeAndFullscreenCarryOverAndBadLinesAreReported
   EXPECT_NE(after_f11.find("fullscreen = yes\n"), std::string::npos) << after_f11;
   EXPECT_NE(after_f11.find("width = 800\n"), std::string::npos)
       << "the size in a window stays as it was: " << after_f11;
+}
+
+// A settings file the game refuses (here one larger than 1 MiB) is said
+// once at the start and left as it is when the window closes: the window
+// does not remember its size into it.
+TEST(SettingsFile, AFileThatIsRefusedIsNeverWrittenOverAtWindowExit) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder config;
+  const std::string file = config.path() + "/zepra/zepra.conf";
+  std::filesystem::create_directories(config.path() + "/zepra");
+  const std::string mine = "# my settings\n[window]\nscale = 2\n" + std::string(1 << 20, '#');
+  std::ofstream(file) << mine;
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.resize(800, 600);
+  ASSERT_TRUE(
+      grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }));
+  ASSERT_TRUE(game.ask_to_close());
+  ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  EXPECT_EQ(occurrences(game.process().standard_error(),
+                        "zepra: cannot read settings " + file +
+                            ": larger than 1 MiB; using the defaults, and the file is left as it "
+                            "is\n"),
+            1u)
+      << game.process().standard_error();
+  EXPECT_TRUE(read_file(file) == mine) << "the file was written over";
 }
 
 bool same_pixels(const Picture& a, const Picture& b) {

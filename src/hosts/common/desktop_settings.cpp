@@ -1,15 +1,19 @@
 // Reading and writing the settings file's entries, and finding the file.
 #include "hosts/common/desktop_settings.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "hosts/common/key_map.hpp"
+#include "hosts/common/message_text.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
 
@@ -51,13 +55,13 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
   const std::string& value = entry.value;
   auto flag = [&](std::optional<bool>& target) -> std::string {
     target = parse_yes_no(value);
-    return target ? "" : name + " must be yes or no, not '" + value + "'";
+    return target ? "" : shown_text(name) + " must be yes or no, not " + common::quoted(value);
   };
   auto number = [&](std::optional<int>& target, int least, int most) -> std::string {
     target = parse_number(value, least, most);
     return target ? ""
-                  : name + " must be a whole number from " + std::to_string(least) + " to " +
-                        std::to_string(most) + ", not '" + value + "'";
+                  : shown_text(name) + " must be a whole number from " + std::to_string(least) +
+                        " to " + std::to_string(most) + ", not " + common::quoted(value);
   };
   auto one_of = [&](std::optional<std::string>& target,
                     const std::vector<std::string>& choices) -> std::string {
@@ -69,7 +73,7 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
     }
     std::string listed;
     for (const std::string& choice : choices) listed += (listed.empty() ? "" : ", ") + choice;
-    return name + " must be one of " + listed + ", not '" + value + "'";
+    return shown_text(name) + " must be one of " + listed + ", not " + common::quoted(value);
   };
 
   if (entry.section == kWindow) {
@@ -98,10 +102,10 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
   } else if (entry.section == kComputer) {
     if (name == "level") return one_of(settings.computer_level, {"easy", "normal", "hard"});
   } else {
-    return "unknown section [" + entry.section +
+    return "unknown section [" + shown_text(entry.section) +
            "] (the sections are window, sound, keys, pads and computer)";
   }
-  return "unknown setting '" + name + "' in [" + entry.section + "]";
+  return "unknown setting " + common::quoted(name) + " in [" + shown_text(entry.section) + "]";
 }
 
 }  // namespace
@@ -166,27 +170,74 @@ void write_desktop_settings(const DesktopSettings& settings, SettingsDocument& d
   put_text(kComputer, "level", settings.computer_level);
 }
 
+namespace {
+
+// The settings file's text, or why it is not read. The file is opened
+// without waiting (a FIFO in its place must not hold the game) and read only
+// when it is a regular file of at most kMostSettingsBytes; a file that grows
+// while it is read is cut off at one byte more and refused.
+std::optional<std::string> read_settings_text(const std::string& path, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat status {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "not a regular file";
+  } else if (static_cast<std::uint64_t>(status.st_size) > kMostSettingsBytes) {
+    problem = "larger than " + std::to_string(kMostSettingsBytes >> 20) + " MiB";
+  } else {
+    text.emplace(kMostSettingsBytes + 1, '\0');
+    std::size_t have = 0;
+    while (have < text->size()) {
+      const ssize_t count = ::read(fd, text->data() + have, text->size() - have);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        problem = std::strerror(errno);
+        text.reset();
+        break;
+      }
+      if (count == 0) break;
+      have += static_cast<std::size_t>(count);
+    }
+    if (text && have > kMostSettingsBytes) {
+      problem = "larger than " + std::to_string(kMostSettingsBytes >> 20) + " MiB";
+      text.reset();
+    }
+    if (text) text->resize(have);
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 LoadedSettings load_settings_file(const std::string& path) {
   LoadedSettings loaded;
   if (path.empty()) return loaded;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return loaded;
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  if (!file || file.bad()) {
-    loaded.messages.push_back("cannot read settings " + path + ": " + std::strerror(errno) +
-                              "; using the defaults");
+  const std::string shown_path = shown_text(path, path.size());
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) return loaded;
+  std::string problem;
+  const std::optional<std::string> text = read_settings_text(path, problem);
+  if (!text) {
+    loaded.may_write = false;
+    loaded.messages.push_back("cannot read settings " + shown_path + ": " + problem +
+                              "; using the defaults, and the file is left as it is");
     return loaded;
   }
   std::vector<SettingsLineProblem> problems;
-  loaded.document = SettingsDocument::parse(text.str(), problems);
+  loaded.document = SettingsDocument::parse(*text, problems);
   loaded.settings = read_desktop_settings(loaded.document, problems);
   std::stable_sort(problems.begin(), problems.end(),
                    [](const auto& a, const auto& b) { return a.line < b.line; });
   for (const SettingsLineProblem& problem : problems) {
-    loaded.messages.push_back(path + ":" + std::to_string(problem.line) + ": " + problem.message +
-                              "; line ignored");
+    loaded.messages.push_back(shown_path + ":" + std::to_string(problem.line) + ": " +
+                              problem.message + "; line ignored");
   }
   return loaded;
 }

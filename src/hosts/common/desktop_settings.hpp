@@ -16,6 +16,7 @@
 //   [computer] level = easy/normal/hard
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,13 +67,21 @@ DesktopSettings read_desktop_settings(const SettingsDocument& document,
 // goes when a scale is written without one, so the scale takes effect.
 void write_desktop_settings(const DesktopSettings& settings, SettingsDocument& document);
 
+// The largest settings file read: a real one is a few hundred bytes.
+inline constexpr std::size_t kMostSettingsBytes = std::size_t{1} << 20;
+
 // The file at `path`, read: missing is fine (empty settings); each bad line
 // adds one message "PATH:LINE: what is wrong; line ignored", in line order,
-// and an unreadable file one message.
+// with any text from the file escaped and cut (message_text.hpp). A file
+// that is there but cannot be read, is not a regular file (a FIFO, a
+// folder) or is larger than kMostSettingsBytes gives one message and the
+// defaults, and is never written over (`may_write` is false): what the
+// player wrote in it is not ours to lose.
 struct LoadedSettings {
   SettingsDocument document;
   DesktopSettings settings;
   std::vector<std::string> messages;
+  bool may_write = true;
 };
 LoadedSettings load_settings_file(const std::string& path);
 

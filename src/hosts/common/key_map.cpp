@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "hosts/common/message_text.hpp"
 #include "hosts/common/script.hpp"
 
 namespace hosts::common {
@@ -124,15 +125,15 @@ KeyMap KeyMap::built(std::string_view name,
 
 std::string KeyMap::override_key(std::string_view key, std::string_view spelling) {
   const std::optional<std::string> name = canonical_key_name(key);
-  if (!name) return "'" + std::string(key) + "' is not a key a map can name";
+  if (!name) return common::quoted(key) + " is not a key a map can name";
   if (spelling == "none") {
     mapped_.erase(*name);
     return "";
   }
   const std::optional<Keystroke> keystroke = keystroke_from_spelling(spelling);
   if (!keystroke) {
-    return "'" + std::string(spelling) +
-           "' is not a key to type (a character such as W or 8, Enter, F1, code:N, ext:N, or "
+    return common::quoted(spelling) +
+           " is not a key to type (a character such as W or 8, Enter, F1, code:N, ext:N, or "
            "none)";
   }
   mapped_[*name] = *keystroke;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "hosts/common/message_text.hpp"
 #include "hosts/common/script.hpp"
 
 namespace hosts::common {
@@ -63,7 +64,7 @@ std::string PadMap::override_button(std::string_view button, std::string_view va
   const std::string name = lower(button);
   const auto& names = pad_button_names();
   if (std::find(names.begin(), names.end(), name) == names.end()) {
-    return "'" + std::string(button) + "' is not a pad button (a, b, x, y, back, start, dpup, " +
+    return common::quoted(button) + " is not a pad button (a, b, x, y, back, start, dpup, " +
            "dpdown, dpleft, dpright, leftshoulder, rightshoulder, ...)";
   }
   std::erase_if(actions_, [&](const auto& entry) { return entry.first == name; });
@@ -77,8 +78,8 @@ std::string PadMap::override_button(std::string_view button, std::string_view va
   const std::optional<services::Keystroke> key =
       value == "enter" ? services::Keystroke::character(kEnter) : keystroke_from_spelling(value);
   if (!key) {
-    return "'" + std::string(value) +
-           "' is not what a button can do (up, down, left, right, slower, faster, a key such as "
+    return common::quoted(value) +
+           " is not what a button can do (up, down, left, right, slower, faster, a key such as "
            "Enter or Y, or none)";
   }
   actions_.push_back({name, {std::nullopt, *key}});

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "hosts/common/message_text.hpp"
+
 namespace hosts::common {
 
 namespace {
@@ -67,7 +69,7 @@ SettingsDocument SettingsDocument::parse(std::string_view text,
         line.spelled_name = std::string(name);
         line.value = std::string(trimmed(content.substr(equals + 1)));
       } else {
-        problems.push_back({number, "'" + std::string(name) + "' is not a setting's name"});
+        problems.push_back({number, common::quoted(name) + " is not a setting's name"});
       }
       line.section = section;
     } else {

@@ -223,6 +223,8 @@ std::function<std::unique_ptr<SpeakerAudio>()> sound_opener(int pace_percent, in
 void remember_window(const std::string& settings_file, const GameWindow& window) {
   if (settings_file.empty()) return;
   common::LoadedSettings loaded = common::load_settings_file(settings_file);
+  // One that cannot be read now is left as it is; the start said why.
+  if (!loaded.may_write) return;
   common::DesktopSettings remembered;
   remembered.fullscreen = window.is_fullscreen();
   if (!window.is_fullscreen()) {
