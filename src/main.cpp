@@ -14,6 +14,7 @@
 #include "hosts/headless/headless_run.hpp"
 #include "online/settings.hpp"
 #include "services/exit_status.hpp"
+#include "tournament/tournament.hpp"
 #ifdef ZEPRA_HAVE_WINDOW
 #include "hosts/sdl/window_run.hpp"
 #endif
@@ -122,6 +123,12 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "(default 2000)")
       ->check(whole_number(1, 600000))
       ->type_name("MS");
+  // Only shown here: main hands everything after it to the tournament.
+  cli.add_flag("--tournament")
+      ->description(
+          "Given first: play whole headless matches between two players and print who won; "
+          "after it [--matches N] [--threads T] [--bot-timeout MS] PLAYER_A PLAYER_B, a "
+          "PLAYER being easy, normal, hard, baseline or bot:COMMAND");
 }
 
 // Refuses what online play cannot do; empty when all is well.
@@ -181,6 +188,10 @@ int main(int argc, char** argv) {
   // A file-size limit then makes a write fail (EFBIG) instead of killing the
   // program, so it is said and handled as a full disk is.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The tournament has options of its own, which follow it.
+  if (argc > 1 && std::string(argv[1]) == "--tournament") {
+    return tournament::run_tournament({argv + 2, argv + argc}, std::cout, std::cerr);
+  }
   app::AppOptions options;
   CLI::App cli{std::string(app::kTitle) + ": a two-player light-cycle duel on one keyboard.",
                app::kProgramName};
@@ -203,6 +214,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (cli.count("--tournament") > 0) {
+    std::cerr << app::kProgramName
+              << ": --tournament comes first, followed by its own options (try --help)\n";
+    return kExitUsage;
+  }
   if (options.computer.empty() && cli.count("--level") > 0) {
     std::cerr << app::kProgramName << ": --level needs --computer 1, 2 or both\n";
     return kExitUsage;

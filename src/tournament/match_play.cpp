@@ -1,0 +1,200 @@
+// One tournament match on the real headless run.
+#include "tournament/match_play.hpp"
+
+#include <chrono>
+#include <stdexcept>
+#include <string_view>
+
+#include "bots/bot_player.hpp"
+#include "game/game_state.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/players_from_options.hpp"
+#include "hosts/common/script.hpp"
+#include "hosts/headless/headless_session.hpp"
+#include "keys/key_source.hpp"
+#include "players/level.hpp"
+
+namespace tournament {
+
+namespace {
+
+constexpr std::string_view kBotPrefix = "bot:";
+// Start prompts enough for the longest match (19 rounds); the ones a match
+// does not need are answered at the replay question, which ignores Space.
+constexpr int kStartPrompts = 20;
+
+bool is_bot(const std::string& name) {
+  return name.starts_with(kBotPrefix);
+}
+std::string bot_command(const std::string& name) {
+  return name.substr(kBotPrefix.size());
+}
+bool is_level(const std::string& name) {
+  return players::parse_level(name).has_value();
+}
+
+// The players of a match, made where the command line makes them and added
+// in the same order (player 1's first). Two computers (or the baseline)
+// take turns at the polls, as --computer both does.
+hosts::common::ExtraPlayers make_players(const Seats& seats, const game::GameState& state,
+                                         int bot_timeout_ms, std::ostream& warnings) {
+  const std::string* names[2] = {&seats.player1, &seats.player2};
+  hosts::common::PlayerChoice choice;
+  choice.bot_timeout_ms = bot_timeout_ms;
+  for (int player = 1; player <= 2; ++player) {
+    const std::string& name = *names[player - 1];
+    if (is_bot(name)) choice.bots.emplace_back(player, bot_command(name));
+  }
+  if (choice.bots.empty()) {
+    hosts::common::ExtraPlayers players;
+    players.sources.push_back(hosts::common::pair_source(seats.player1, seats.player2, state));
+    if (!players.sources.back()) throw std::invalid_argument("unknown player");
+    return players;
+  }
+  if (choice.bots.size() == 1) {
+    const int other = choice.bots.front().first == 1 ? 2 : 1;
+    const std::string& name = *names[other - 1];
+    if (is_level(name)) {
+      // Exactly `--computer N --level NAME --bot M COMMAND`.
+      choice.computer = std::to_string(other);
+      choice.level = name;
+      return hosts::common::players_from_options(choice, state, bots::BotPace::WaitForAnswers,
+                                                 warnings);
+    }
+    // The baseline, which the command line does not offer: in its place.
+    hosts::common::ExtraPlayers players =
+        hosts::common::players_from_options(choice, state, bots::BotPace::WaitForAnswers, warnings);
+    std::unique_ptr<keys::KeySource> source = hosts::common::player_source(name, state, other);
+    if (!source) throw std::invalid_argument("unknown player " + name);
+    players.sources.insert(other == 1 ? players.sources.begin() : players.sources.end(),
+                           std::move(source));
+    return players;
+  }
+  return hosts::common::players_from_options(choice, state, bots::BotPace::WaitForAnswers,
+                                             warnings);
+}
+
+// The one source the run is given: it passes every call on to the players
+// (in their order) once the skipped matches are over, notes how each round
+// of the match ended, and times the computer's decisions.
+class MatchWatch final : public keys::KeySource {
+ public:
+  MatchWatch(const game::GameState& state, int skipped, std::vector<keys::KeySource*> players,
+             std::vector<int> timed, MatchOutcome& outcome)
+      : state_(state),
+        skipped_(skipped),
+        players_(std::move(players)),
+        timed_(std::move(timed)),
+        outcome_(outcome) {}
+
+  void at_moment(const keys::HostMoment& now, const services::Machine& machine,
+                 keys::KeySink& sink) override {
+    watch();
+    if (replay_questions_ != skipped_) return;
+    const bool deciding =
+        now.before_poll && state_.flow == game::FlowState::StepLoop && machine.keys_waiting() == 0;
+    for (std::size_t i = 0; i < players_.size(); ++i) {
+      const int timed_player = timed_[i];
+      if (!deciding || timed_player == 0) {
+        players_[i]->at_moment(now, machine, sink);
+        continue;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      players_[i]->at_moment(now, machine, sink);
+      const auto took = std::chrono::steady_clock::now() - start;
+      outcome_.times.player[timed_player - 1].push_back(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+    }
+  }
+
+ private:
+  void watch() {
+    const game::FlowState flow = state_.flow;
+    if (flow != last_flow_) {
+      if (flow == game::FlowState::ReplayQuestion) ++replay_questions_;
+      if (flow == game::FlowState::StepLoop) steps_at_start_ = state_.steps_played;
+      if (flow == game::FlowState::CrashSequence && last_flow_ == game::FlowState::StepLoop &&
+          replay_questions_ == skipped_) {
+        RoundEnd end;
+        end.crasher = state_.crasher;
+        // Both moved and probed before the game looked at player 1's probe.
+        end.both = state_.crasher == 1 && state_.player2.probe_colour != 0;
+        end.steps = state_.steps_played - steps_at_start_;
+        outcome_.rounds.push_back(end);
+      }
+      last_flow_ = flow;
+    }
+  }
+
+  const game::GameState& state_;
+  int skipped_;
+  std::vector<keys::KeySource*> players_;
+  std::vector<int> timed_;  // per player source: the cycle whose decisions are timed, or 0
+  MatchOutcome& outcome_;
+  game::FlowState last_flow_ = game::FlowState::TitleScreen;
+  int replay_questions_ = 0;
+  long long steps_at_start_ = 0;
+};
+
+}  // namespace
+
+bool known_player(const std::string& name) {
+  if (is_bot(name)) return name.size() > kBotPrefix.size();
+  game::GameState state;
+  return hosts::common::player_source(name, state, 1) != nullptr;
+}
+
+std::string match_script(int skipped) {
+  std::string script = "key N\n";
+  for (int match = 0; match < skipped; ++match) {
+    for (int round = 0; round < kStartPrompts; ++round) script += "idle\nkey Space\n";
+    script += "idle\nkey Y\n";
+  }
+  for (int round = 0; round < kStartPrompts; ++round) script += "idle\nkey Space\n";
+  script += "idle\nkey N\n";
+  return script;
+}
+
+MatchOutcome play_match(const Seats& seats, int index, int bot_timeout_ms, bool time_decisions,
+                        std::ostream& warnings, std::ostream* trace) {
+  for (const std::string* name : {&seats.player1, &seats.player2}) {
+    if (!known_player(*name)) throw std::invalid_argument("unknown player " + *name);
+  }
+  MatchOutcome outcome;
+  game::GameState state;
+  hosts::common::ExtraPlayers players;
+  try {
+    players = make_players(seats, state, bot_timeout_ms, warnings);
+  } catch (const hosts::common::BotStartError& error) {
+    outcome.failure = error.what();
+    return outcome;
+  }
+  // Which source steers which cycle, for timing the computer's decisions:
+  // one source a cycle, player 1's first, unless two computers share one
+  // (the pair, not timed).
+  std::vector<keys::KeySource*> sources;
+  std::vector<int> timed;
+  const bool bots[2] = {is_bot(seats.player1), is_bot(seats.player2)};
+  for (std::size_t i = 0; i < players.sources.size(); ++i) {
+    sources.push_back(players.sources[i].get());
+    const bool one_a_cycle = players.sources.size() == 2;
+    timed.push_back(time_decisions && one_a_cycle && !bots[i] ? static_cast<int>(i) + 1 : 0);
+  }
+  const int skipped = 2 * index;
+  MatchWatch watch(state, skipped, sources, timed, outcome);
+  const hosts::common::Script script = hosts::common::parse_script(match_script(skipped), "match");
+  hosts::common::MemorySink outputs;
+  hosts::headless::RunAdditions additions;
+  additions.state = &state;
+  additions.sources.push_back(&watch);
+  const hosts::headless::HeadlessResult result =
+      hosts::headless::run_script(script, outputs, trace, &game::run_game, additions);
+  for (bots::BotPlayer* bot : players.bots) bot->end();
+  if (result.exit_status == bots::kBotFailureStatus) outcome.failure = result.error_line;
+  if (result.exit_status != 0 && outcome.failure.empty()) {
+    outcome.failure = result.error_line.empty() ? "the match ended early" : result.error_line;
+  }
+  return outcome;
+}
+
+}  // namespace tournament
