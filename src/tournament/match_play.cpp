@@ -2,6 +2,8 @@
 #include "tournament/match_play.hpp"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -10,9 +12,11 @@
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/players_from_options.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "keys/key_source.hpp"
 #include "players/level.hpp"
+#include "run/run.hpp"
 
 namespace tournament {
 
@@ -74,13 +78,14 @@ hosts::common::ExtraPlayers make_players(const Seats& seats, const game::GameSta
                                              warnings);
 }
 
-// The one source the run is given: it passes every call on to the players
+// The one player the run is given: it passes every call on to the players
 // (in their order) once the skipped matches are over, notes how each round
 // of the match ended, and times the computer's decisions.
 class MatchWatch final : public keys::KeySource {
  public:
-  MatchWatch(const game::GameState& state, int skipped, std::vector<keys::KeySource*> players,
-             std::vector<int> timed, MatchOutcome& outcome)
+  MatchWatch(const game::GameState& state, int skipped,
+             std::vector<std::unique_ptr<keys::KeySource>> players, std::vector<int> timed,
+             MatchOutcome& outcome)
       : state_(state),
         skipped_(skipped),
         players_(std::move(players)),
@@ -128,7 +133,7 @@ class MatchWatch final : public keys::KeySource {
 
   const game::GameState& state_;
   int skipped_;
-  std::vector<keys::KeySource*> players_;
+  std::vector<std::unique_ptr<keys::KeySource>> players_;
   std::vector<int> timed_;  // per player source: the cycle whose decisions are timed, or 0
   MatchOutcome& outcome_;
   game::FlowState last_flow_ = game::FlowState::TitleScreen;
@@ -161,10 +166,13 @@ MatchOutcome play_match(const Seats& seats, int index, int bot_timeout_ms, bool 
     if (!known_player(*name)) throw std::invalid_argument("unknown player " + *name);
   }
   MatchOutcome outcome;
-  game::GameState state;
+  std::optional<hosts::common::StreamTextOut> trace_out;
+  run::RunSettings settings;
+  if (trace != nullptr) settings.trace = &trace_out.emplace(*trace);
+  run::Run run(settings);
   hosts::common::ExtraPlayers players;
   try {
-    players = make_players(seats, state, bot_timeout_ms, warnings);
+    players = make_players(seats, run.state(), bot_timeout_ms, warnings);
   } catch (const hosts::common::BotStartError& error) {
     outcome.failure = error.what();
     return outcome;
@@ -172,24 +180,22 @@ MatchOutcome play_match(const Seats& seats, int index, int bot_timeout_ms, bool 
   // Which source steers which cycle, for timing the computer's decisions:
   // one source a cycle, player 1's first, unless two computers share one
   // (the pair, not timed).
-  std::vector<keys::KeySource*> sources;
   std::vector<int> timed;
   const bool bots[2] = {is_bot(seats.player1), is_bot(seats.player2)};
   for (std::size_t i = 0; i < players.sources.size(); ++i) {
-    sources.push_back(players.sources[i].get());
     const bool one_a_cycle = players.sources.size() == 2;
     timed.push_back(time_decisions && one_a_cycle && !bots[i] ? static_cast<int>(i) + 1 : 0);
   }
   const int skipped = 2 * index;
-  MatchWatch watch(state, skipped, sources, timed, outcome);
+  run.add_player(std::make_unique<MatchWatch>(run.state(), skipped, std::move(players.sources),
+                                              std::move(timed), outcome));
+  const std::vector<bots::BotPlayer*> started = players.bots;
+  run.when_over([started] {
+    for (bots::BotPlayer* bot : started) bot->end();
+  });
   const hosts::common::Script script = hosts::common::parse_script(match_script(skipped), "match");
   hosts::common::MemorySink outputs;
-  hosts::headless::RunAdditions additions;
-  additions.state = &state;
-  additions.sources.push_back(&watch);
-  const hosts::headless::HeadlessResult result =
-      hosts::headless::run_script(script, outputs, trace, &game::run_game, additions);
-  for (bots::BotPlayer* bot : players.bots) bot->end();
+  const hosts::headless::HeadlessResult result = hosts::headless::run_script(run, script, outputs);
   if (result.exit_status == bots::kBotFailureStatus) outcome.failure = result.error_line;
   if (result.exit_status != 0 && outcome.failure.empty()) {
     outcome.failure = result.error_line.empty() ? "the match ended early" : result.error_line;
