@@ -178,7 +178,7 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
   }, [caps, num]);
   for (const [caps, num, expected] of [
     [false, false, "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"],
-    [false, true, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"],
+    [false, true, "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"],
     [true, false, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"],
     [true, true, ""],
   ]) {
@@ -201,7 +201,7 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     }
     return { count, width: canvas.width, height: canvas.height };
   });
-  assert.equal(yellow.width, 8 * "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N".length);
+  assert.equal(yellow.width, 8 * "NEED CAPSLOCK: STEERING, R, B, LAST Y/N".length);
   assert.equal(yellow.height, 8);
   assert.ok(yellow.count > 100, `only ${yellow.count} yellow pixels`);
   await page.close();

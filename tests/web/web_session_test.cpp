@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     Locks, PageLockNote,
     testing::Values(
         LockCase{"BothOff", false, false, {"TURN CAPSLOCK AND NUMLOCK ON TO PLAY", ""}},
-        LockCase{"CapsLockOff", false, true, {"CAPSLOCK OFF: NO STEERING, NO R, B, Y, N", ""}},
+        LockCase{"CapsLockOff", false, true, {"NEED CAPSLOCK: STEERING, R, B, LAST Y/N", ""}},
         LockCase{"NumLockOff", true, false, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER", ""}},
         LockCase{"BothOnSaysNothing", true, true, {}},
         LockCase{"NotToldWaitsForTheNextEvent", std::nullopt, std::nullopt, {}}),

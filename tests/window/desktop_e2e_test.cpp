@@ -53,7 +53,7 @@ TEST(ArrowsKeyMap, TheUpArrowTurnsPlayerTwoUpWithNumLockOff) {
   // Both locks are off: the letters still need CapsLock, but nobody needs
   // NumLock any more, so the note says nothing of it.
   ASSERT_TRUE(poll_until(5s, [&] {
-    return game.title().find("CapsLock is off") != std::string::npos;
+    return game.title().find("CapsLock off") != std::string::npos;
   })) << game.title();
   EXPECT_EQ(game.title().find("NumLock"), std::string::npos) << game.title();
   game.type_keys({"N"});

@@ -121,12 +121,11 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   // The window learns the locks' state once it has the keyboard.
   EXPECT_TRUE(poll_until(5s, [&] {
     return game.title() ==
-           "VOXA ZEPRA CYCLES - CapsLock is off: player 1 cannot steer, and R, B and the answers "
-           "Y and N do nothing (the game takes capitals only); NumLock is off: the keypad cannot "
-           "steer";
+           "VOXA ZEPRA CYCLES - CapsLock off: player 1 cannot steer; R, B, play-again Y/N need "
+           "capitals; NumLock off: the keypad cannot steer";
   })) << game.title();
   const std::vector<std::string> both_lines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
-                                               "AND R, B, Y, N DO NOTHING",
+                                               "R, B, PLAY-AGAIN Y/N NEED CAPITALS",
                                                "NUMLOCK OFF: THE KEYPAD CANNOT STEER"};
   std::optional<Picture> both_off = grab_when(game, 10s, [&](const Picture& p) {
     return p.height == 821 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
@@ -137,7 +136,7 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
 
   game.press_keys({"Caps_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] {
-    return game.title() == "VOXA ZEPRA CYCLES - NumLock is off: the keypad cannot steer";
+    return game.title() == "VOXA ZEPRA CYCLES - NumLock off: the keypad cannot steer";
   })) << game.title();
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
     return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&

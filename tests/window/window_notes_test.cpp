@@ -34,22 +34,21 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
        false,
        false,
        kClassicNeeds,
-       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
-       "game takes capitals only); NumLock is off: the keypad cannot steer",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING",
+       "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals; NumLock off: "
+       "the keypad cannot steer",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS",
         "NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
       {"caps off",
        false,
        true,
        kClassicNeeds,
-       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
-       "game takes capitals only)",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING"}},
+       "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS"}},
       {"num off",
        true,
        false,
        kClassicNeeds,
-       "NumLock is off: the keypad cannot steer",
+       "NumLock off: the keypad cannot steer",
        {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
       {"both on", true, true, kClassicNeeds, nullptr, {}},
       {"arrows: NumLock matters to nobody", true, false, kArrowsNeeds, nullptr, {}},
@@ -57,20 +56,19 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
        false,
        false,
        kArrowsNeeds,
-       "CapsLock is off: player 1 cannot steer, and R, B and the answers Y and N do nothing (the "
-       "game takes capitals only)",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "AND R, B, Y, N DO NOTHING"}},
+       "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals",
+       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS"}},
       {"nobody steers with letters, the answers still need capitals",
        false,
        true,
        {{false, false}, {false, false}, true},
-       "CapsLock is off: R, B and the answers Y and N do nothing (the game takes capitals only)",
-       {"CAPSLOCK OFF: R, B, Y AND N DO NOTHING"}},
+       "CapsLock off: R, B, play-again Y/N need capitals",
+       {"CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N"}},
       {"both players on letters",
        false,
        true,
        {{true, true}, {false, false}, false},
-       "CapsLock is off: players 1 and 2 cannot steer (the game takes capitals only)",
+       "CapsLock off: players 1 and 2 cannot steer",
        {"CAPSLOCK OFF: PLAYERS 1, 2 CANNOT STEER"}},
       {"no letters needed at all",
        false,
@@ -92,6 +90,8 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
     }
     EXPECT_LE(note->one_line.size(), 40u);
     EXPECT_FALSE(note->one_line.empty());
+    // A title bar shows some 120 characters of a 1280-pixel-wide window.
+    EXPECT_LE(window_title({"", note->title_text, ""}).size(), 130u);
   }
 }
 
@@ -104,13 +104,13 @@ TEST(LockNote, HasAOneLineFormForAPageWithRoomForOne) {
   };
   const Case cases[] = {
       {false, false, kClassicNeeds, "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"},
-      {false, true, kClassicNeeds, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"},
+      {false, true, kClassicNeeds, "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
       {true, false, kClassicNeeds, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"},
-      {false, false, kArrowsNeeds, "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N"},
+      {false, false, kArrowsNeeds, "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
       {false,
        true,
        {{false, false}, {false, false}, true},
-       "CAPSLOCK OFF: R, B, Y AND N DO NOTHING"},
+       "CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N"},
   };
   for (const Case& c : cases) {
     const std::optional<hosts::sdl::LockNote> note =

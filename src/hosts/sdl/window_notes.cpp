@@ -33,37 +33,36 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
                                       const common::LockNeeds& needs) {
   LockNote note;
   const bool caps_steering = needs.caps_for_player[0] || needs.caps_for_player[1];
-  if (!caps_lock_on && (caps_steering || needs.caps_for_answers)) {
-    // The letters come in lower case, which the game ignores everywhere but
-    // at the instructions question.
-    std::string title = "CapsLock is off: ";
+  const bool caps_lost = !caps_lock_on && (caps_steering || needs.caps_for_answers);
+  if (caps_lost) {
+    // The letters come in lower case. The title's question takes y as well
+    // as Y (and any other key as no), so only R, B and the Y or N that
+    // answers "play again?" at a match's end are lost, with the steering.
+    std::vector<std::string> lost;
+    if (caps_steering)
+      lost.push_back(players_named(needs.caps_for_player, false) + " cannot steer");
+    if (needs.caps_for_answers) lost.push_back("R, B, play-again Y/N need capitals");
+    note.title_text = "CapsLock off: " + lost.front() + (lost.size() > 1 ? "; " + lost[1] : "");
     if (caps_steering) {
-      title += players_named(needs.caps_for_player, false) + " cannot steer";
       note.window_lines.push_back("CAPSLOCK OFF: " + players_named(needs.caps_for_player, true) +
                                   " CANNOT STEER");
-      if (needs.caps_for_answers) {
-        title += ", and ";
-        note.window_lines.push_back("AND R, B, Y, N DO NOTHING");
-      }
+      if (needs.caps_for_answers) note.window_lines.push_back("R, B, PLAY-AGAIN Y/N NEED CAPITALS");
+    } else {
+      note.window_lines.push_back("CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N");
     }
-    if (needs.caps_for_answers) {
-      title += "R, B and the answers Y and N do nothing";
-      if (!caps_steering) note.window_lines.push_back("CAPSLOCK OFF: R, B, Y AND N DO NOTHING");
-    }
-    note.title_text = title + " (the game takes capitals only)";
   }
-  if (!num_lock_on && (needs.num_for_player[0] || needs.num_for_player[1])) {
+  const bool num_lost = !num_lock_on && (needs.num_for_player[0] || needs.num_for_player[1]);
+  if (num_lost) {
     // The top-row digits still type; only the keypad's do not.
     if (!note.title_text.empty()) note.title_text += "; ";
-    note.title_text += "NumLock is off: the keypad cannot steer";
+    note.title_text += "NumLock off: the keypad cannot steer";
     note.window_lines.push_back("NUMLOCK OFF: THE KEYPAD CANNOT STEER");
   }
   if (note.window_lines.empty()) return std::nullopt;
-  const bool caps_lost = !caps_lock_on && (caps_steering || needs.caps_for_answers);
-  if (caps_lost && note.title_text.find("NumLock") != std::string::npos) {
+  if (caps_lost && num_lost) {
     note.one_line = "TURN CAPSLOCK AND NUMLOCK ON TO PLAY";
   } else if (caps_lost && caps_steering && needs.caps_for_answers) {
-    note.one_line = "CAPSLOCK OFF: NO STEERING, NO R, B, Y, N";
+    note.one_line = "NEED CAPSLOCK: STEERING, R, B, LAST Y/N";
   } else {
     note.one_line = note.window_lines.front();
   }
