@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ComputerMatchTest, ::testing::Values("easy", "n
                            return std::string(info.param);
                          });
 
-TEST(ComputerAttractMode, PlaysByItselfUntilEsc) {
+TEST(ComputerAttractMode, PlaysByItselfUntilTheMenuQuits) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute", "--pace", "1000", "--computer", "both", "--level", "easy"});
@@ -75,7 +75,8 @@ TEST(ComputerAttractMode, PlaysByItselfUntilEsc) {
     return shows_text(p, kDefaultBox, 40, 1, 1, "P1: 1 ", kWhite) ||
            shows_text(p, kDefaultBox, 40, 1, 35, "P2: 1 ", kWhite);
   })) << "no round was played to its end";
-  game.type_keys({"Escape"});
+  // Esc opens the menu; its Quit ends the demonstration.
+  game.type_keys({"Escape", "7"});
   EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
 }
 

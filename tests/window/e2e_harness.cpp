@@ -288,6 +288,7 @@ GameUnderTest::GameUnderTest(const VirtualScreen& screen, const std::vector<std:
             // A settings folder of its own, so that no test reads or
             // writes the player's (the test may name another).
             environment["XDG_CONFIG_HOME"] = config_.path();
+            environment["XDG_DATA_HOME"] = data_.path();
             for (const auto& [name, value] : extra) environment[name] = value;
             return environment;
           }(),
@@ -381,6 +382,13 @@ bool GameUnderTest::give_focus(bool to_the_game) {
   XSync(connection, False);
   XCloseDisplay(connection);
   return true;
+}
+
+void GameUnderTest::click_at(int x, int y) {
+  if (window_id_.empty()) return;
+  run_for_output({"xdotool", "mousemove", "--window", window_id_, std::to_string(x),
+                  std::to_string(y), "click", "1"},
+                 x_environment());
 }
 
 bool GameUnderTest::ask_to_close() {

@@ -159,6 +159,9 @@ class GameUnderTest {
   // Gives the keyboard focus to the game's window, or to no window at all,
   // as the window system does when the player turns to another program.
   bool give_focus(bool to_the_game);
+  // Clicks the left mouse button at the window point (x, y), as a player
+  // would (or a finger's tap, which SDL takes as the same).
+  void click_at(int x, int y);
   // Asks the window to close as a window manager's close button does
   // (WM_DELETE_WINDOW); false if the request could not be sent.
   bool ask_to_close();
@@ -168,6 +171,7 @@ class GameUnderTest {
 
   const VirtualScreen& screen_;
   TemporaryFolder config_;  // XDG_CONFIG_HOME, unless the test gives one
+  TemporaryFolder data_;    // XDG_DATA_HOME (the matches kept), unless the test gives one
   Process process_;
   Locks locks_;
   bool caps_lock_on_ = false;

@@ -175,7 +175,7 @@ TEST(Recording, AFullDiskIsSaidAtOnceInTheTitleWhileTheMatchGoesOn) {
       << game.process().standard_error();
 }
 
-TEST(Replay, EscEndsItAndOtherKeysDoNothing) {
+TEST(Replay, OtherKeysDoNothingAndTheMenuEndsIt) {
   SKIP_WITHOUT_X_TOOLS();
   TemporaryFolder folder;
   {
@@ -193,7 +193,10 @@ TEST(Replay, EscEndsItAndOtherKeysDoNothing) {
   EXPECT_TRUE(grab_when(game, 15s, [](const Picture& p) {
     return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
   })) << "the round did not go on";
+  // Esc opens the menu over the replay; its Quit ends it.
   game.type_keys({"Escape"});
+  EXPECT_TRUE(game.process().running());
+  game.type_keys({"7"});
   EXPECT_EQ(game.process().wait_for_exit(3s), std::optional<int>(0));
 }
 

@@ -118,11 +118,12 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"}, {}, {}, Locks::AsTheyStart);
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  // The window learns the locks' state once it has the keyboard.
+  // The window learns the locks' state once it has the keyboard. (The lock
+  // keys are no first key: the menu's hint stays.)
   EXPECT_TRUE(poll_until(5s, [&] {
     return game.title() ==
-           "VOXA ZEPRA CYCLES - CapsLock off: player 1 cannot steer; R, B, play-again Y/N need "
-           "capitals; NumLock off: the keypad cannot steer";
+           "VOXA ZEPRA CYCLES - Esc: menu - CapsLock off: player 1 cannot steer; R, B, "
+           "play-again Y/N need capitals; NumLock off: the keypad cannot steer";
   })) << game.title();
   const std::vector<std::string> both_lines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
                                                "R, B, PLAY-AGAIN Y/N NEED CAPITALS",
@@ -136,7 +137,7 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
 
   game.press_keys({"Caps_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] {
-    return game.title() == "VOXA ZEPRA CYCLES - NumLock off: the keypad cannot steer";
+    return game.title() == "VOXA ZEPRA CYCLES - Esc: menu - NumLock off: the keypad cannot steer";
   })) << game.title();
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
     return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
@@ -144,7 +145,8 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   })) << "the strip did not shrink to the one line";
 
   game.press_keys({"Num_Lock"});
-  ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
+  ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES - Esc: menu"; }))
+      << game.title();
   const std::optional<Picture> both_on = grab_when(game, 5s, [](const Picture& p) {
     return p.height == 720 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
   });

@@ -196,6 +196,7 @@ void GameWindow::draw() {
                           0, reserved_height_);
   }
   const ViewLayout layout = lay_out_view(output_width, output_height, shape_, note_, reserved);
+  drawn_picture_ = layout.picture;
   if (texture_ != nullptr && has_frame_) draw_picture(layout.picture);
   if (layout.note_lines != note_texture_lines_) {
     if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
@@ -288,6 +289,27 @@ std::int64_t GameWindow::frame_interval_ns() const {
     refresh_hz = mode.refresh_rate;
   }
   return 1'000'000'000 / refresh_hz;
+}
+
+std::optional<std::pair<double, double>> GameWindow::screen_point(int x, int y) const {
+  int window_width = 0;
+  int window_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const PictureBox& box = drawn_picture_;
+  if (window_width <= 0 || window_height <= 0 || box.width <= 0 || box.height <= 0) {
+    return std::nullopt;
+  }
+  // Window coordinates to output pixels (more than one a coordinate on a
+  // high-density display), then to the screen's.
+  const double output_x = (x + 0.5) * output_width / window_width;
+  const double output_y = (y + 0.5) * output_height / window_height;
+  const double screen_x = (output_x - box.x) * 320.0 / box.width;
+  const double screen_y = (output_y - box.y) * 200.0 / box.height;
+  if (screen_x < 0 || screen_x >= 320 || screen_y < 0 || screen_y >= 200) return std::nullopt;
+  return std::pair{screen_x, screen_y};
 }
 
 }  // namespace hosts::sdl

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/screen_render.hpp"
@@ -55,6 +56,11 @@ class GameWindow {
   void set_note(const std::vector<std::string>& lines);
   void set_title(const std::string& title);
   void toggle_fullscreen();
+  // The picture's shape from now on (the menu's setting).
+  void set_shape(ViewShape shape) {
+    shape_ = shape;
+    make_room_for_note();
+  }
   bool is_fullscreen() const;
   // The window's new height (window coordinates), from its size event: a
   // size the window did not ask for itself is the player's.
@@ -70,6 +76,10 @@ class GameWindow {
   bool has_input_focus() const;
   // One display frame in nanoseconds (60 Hz where the display does not say).
   std::int64_t frame_interval_ns() const;
+  // The point of the 320x200 screen under the window point (x, y) in window
+  // coordinates (where a mouse or a finger is), as the picture was last
+  // drawn; nullopt off the picture.
+  std::optional<std::pair<double, double>> screen_point(int x, int y) const;
 
  private:
   GameWindow() = default;
@@ -98,6 +108,7 @@ class GameWindow {
   std::vector<int> asked_heights_;               // sizes asked for that have not arrived yet
   ViewShape shape_;
   bool has_frame_ = false;
+  PictureBox drawn_picture_;  // where the picture went at the last draw, in output pixels
 };
 
 }  // namespace hosts::sdl

@@ -11,8 +11,10 @@
 #include <limits>
 #include <string>
 
+#include "hosts/common/menu_picture.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/screenshot.hpp"
+#include "hosts/sdl/window_menu.hpp"
 #include "program_identity.hpp"
 
 namespace hosts::sdl {
@@ -55,7 +57,7 @@ void WindowHost::recording_failed(std::string_view why) {
 
 void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file_name) {
   player_ = &player;
-  mode_text_ = "replay of " + std::string(file_name) + " (Esc ends it)";
+  mode_text_ = "replay of " + std::string(file_name) + " (Esc: menu)";
 }
 
 RealNs WindowHost::real_now_ns() const {
@@ -119,6 +121,7 @@ void WindowHost::program_ended(const services::Machine& machine) {
   hand_over_sound(machine);
   if (stop_asked_ || stopped_by_host_) return;
   if (!shows_anything(machine.display())) return;
+  lingering_ = true;
   serve(machine.display(), nullptr, real_now_ns() + kLingerNs, true);
 }
 
@@ -210,19 +213,25 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
                                       bool until_key) {
   for (;;) {
     if (loop_hook_) loop_hook_();
+    if (!note_started_) {
+      note_started_ = true;
+      show_note();
+    }
     bool key_arrived = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    // Once Esc has opened the menu, what follows it is the menu's.
+    while (!menu_open_ && SDL_PollEvent(&event) == 1) {
       key_arrived = handle(event, display, typing_target) || key_arrived;
     }
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) return Outcome::StopAsked;
-    if (paused_) {
-      const std::optional<RealNs> paused_ns = wait_out_pause(display);
-      if (!paused_ns) return Outcome::StopAsked;
-      // The pause took no emulated time: what was due is due that much later.
-      pacer_.skip(*paused_ns);
-      deadline_ns += *paused_ns;
+    if (paused_ || menu_open_) {
+      const std::optional<RealNs> held_ns =
+          paused_ ? wait_out_pause(display) : wait_in_menu(display);
+      if (!held_ns) return Outcome::StopAsked;
+      // The hold took no emulated time: what was due is due that much later.
+      pacer_.skip(*held_ns);
+      deadline_ns += *held_ns;
       continue;
     }
     const RealNs now_ns = real_now_ns();
@@ -245,7 +254,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     }
     if (SDL_WaitEventTimeout(&event, timeout_ms) == 1) {
       // Taken here, handled here; the loop then drains whatever followed it.
-      if (handle(event, display, typing_target) && until_key) {
+      if (handle(event, display, typing_target) && until_key && !menu_open_) {
         if (stop_asked_) return Outcome::StopAsked;
         present_if_due(display, real_now_ns());
         return Outcome::KeyArrived;
@@ -259,6 +268,7 @@ bool WindowHost::handle_pad(const PadInput::Result& result, keys::KeySink* typin
     message_ = result.message;
     message_until_ns_ = real_now_ns() + kMessageNs;
   }
+  if (result.pressed) first_key_came();
   if (player_ != nullptr) return false;
   if (typing_target == nullptr) return result.pressed;
   for (const services::Keystroke& keystroke : result.keystrokes) typing_target->type(keystroke);
@@ -321,13 +331,20 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         redraw_asked_ = true;
       }
       if (result.screenshot) save_screenshot(display);
+      if (!key.repeat && !is_modifier_or_lock(key.scancode)) first_key_came();
+      if (key.symbol == SDLK_ESCAPE && menu_ != nullptr && !lingering_) {
+        // Esc is the menu's, in play, at a prompt, in a replay, in a
+        // demonstration: it never reaches the game from the window.
+        if (!key.repeat) menu_open_ = true;
+        return false;
+      }
+      // Without a menu, Esc is the way out of a replay and of the attract mode.
       if (player_ != nullptr) {
-        // A replay's keys are the script's; Esc ends it.
+        // A replay's keys are the script's.
         if (key.symbol == SDLK_ESCAPE && !key.repeat) stop_asked_ = true;
         return false;
       }
       if (escape_stops_ && key.symbol == SDLK_ESCAPE && !key.repeat) {
-        // The attract mode's way out.
         stop_asked_ = true;
         return false;
       }
@@ -376,6 +393,7 @@ RealNs WindowHost::present_if_due(const services::Display& display, RealNs now_n
     key.cursor_lit = (now_ns / kCursorBlinkHalfNs) % 2 == 0;
     next_blink_ns = std::min(next_blink_ns, (now_ns / kCursorBlinkHalfNs + 1) * kCursorBlinkHalfNs);
   }
+  if (menu_open_) key.menu_revision = menu_revision_;
   const bool changed = !shown_ || *shown_ != key;
   if (!changed && !redraw_asked_) return next_blink_ns;
   // Minimised or hidden: nothing to show; being shown again asks for a redraw.
@@ -384,6 +402,7 @@ RealNs WindowHost::present_if_due(const services::Display& display, RealNs now_n
   if (shown_ && now_ns < slot_ns) return std::min(slot_ns, next_blink_ns);
   if (changed) {
     common::render_rgb(display, frame_, {key.text_lit, key.cursor_lit});
+    if (menu_open_) common::draw_menu(menu_->view(), frame_);
     window_.show(frame_);
     shown_ = key;
   } else {
@@ -427,9 +446,16 @@ void WindowHost::watch_locks() {
   show_note();
 }
 
+void WindowHost::first_key_came() {
+  if (first_key_seen_) return;
+  first_key_seen_ = true;
+  show_note();
+}
+
 void WindowHost::show_note() {
   std::vector<std::string> lines;
   if (paused_) lines.push_back(kPauseNote);
+  if (!first_key_seen_ && !opening_note_.empty()) lines.push_back(opening_note_);
   if (lock_note_)
     lines.insert(lines.end(), lock_note_->window_lines.begin(), lock_note_->window_lines.end());
   window_.set_note(lines);
@@ -487,6 +513,122 @@ std::optional<RealNs> WindowHost::wait_out_pause(const services::Display& displa
   return paused_ns;
 }
 
+std::optional<RealNs> WindowHost::wait_in_menu(const services::Display& display) {
+  const RealNs started_ns = real_now_ns();
+  if (audio_ != nullptr) audio_->set_paused(true);
+  menu_->reopen();
+  ++menu_revision_;
+  for (;;) {
+    if (loop_hook_) loop_hook_();
+    if (stop_signals_.requested()) stop_asked_ = true;
+    if (stop_asked_ || !menu_open_) break;
+    const RealNs now_ns = real_now_ns();
+    watch_locks();
+    const RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
+    const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
+    const int timeout_ms =
+        static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    SDL_Event event;
+    bool got = false;
+    if (gate_ != nullptr) {
+      // Online the peer cannot be held, but it waits for this side's keys:
+      // the link is served meanwhile, so it hears this side is there.
+      gate_->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
+      got = SDL_PollEvent(&event) == 1;
+    } else {
+      got = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+    }
+    if (!got) continue;
+    if (pads_ != nullptr) {
+      if (const std::optional<PadInput::Result> pad = pads_->handle(event)) {
+        handle_pad({{}, pad->pressed, pad->message}, nullptr);
+        for (const services::Keystroke& keystroke : pad->keystrokes) {
+          const std::optional<common::MenuKey> menu_key = menu_key_for_pad(keystroke);
+          if (menu_key && !act_on(menu_->press(*menu_key))) break;
+        }
+        continue;
+      }
+    }
+    switch (event.type) {
+      case SDL_KEYDOWN: {
+        const KeyDown key{event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod,
+                          event.key.repeat != 0};
+        const KeyResult result = translator_.key_down(key);
+        if (result.toggle_fullscreen) {
+          window_.toggle_fullscreen();
+          redraw_asked_ = true;
+          break;
+        }
+        if (result.screenshot) {
+          save_screenshot(display);
+          break;
+        }
+        const std::optional<common::MenuKey> menu_key = menu_key_for(key.symbol);
+        // A held Esc or Enter does not go on choosing.
+        const bool moves = menu_key == common::MenuKey::Up || menu_key == common::MenuKey::Down ||
+                           menu_key == common::MenuKey::Left ||
+                           menu_key == common::MenuKey::Right ||
+                           menu_key == common::MenuKey::Backspace;
+        if (menu_key && (!key.repeat || moves)) act_on(menu_->press(*menu_key));
+        break;
+      }
+      case SDL_TEXTINPUT:
+        translator_.text_input(event.text.text);
+        act_on(type_into_menu(*menu_, event.text.text));
+        break;
+      case SDL_MOUSEMOTION:
+        if (const auto point = window_.screen_point(event.motion.x, event.motion.y)) {
+          if (const auto line = common::menu_line_at(menu_->view(), point->first, point->second)) {
+            menu_->point_at(*line);
+            ++menu_revision_;
+          }
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        if (const auto point = window_.screen_point(event.button.x, event.button.y)) {
+          if (const auto line = common::menu_line_at(menu_->view(), point->first, point->second)) {
+            act_on(menu_->pick(*line));
+          }
+        }
+        break;
+      case SDL_KEYUP:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL:
+        break;
+      default:
+        handle(event, display, nullptr);
+        break;
+    }
+  }
+  menu_open_ = false;
+  const RealNs held_ns = real_now_ns() - started_ns;
+  if (audio_ != nullptr) audio_->set_paused(false);
+  if (stop_asked_) return std::nullopt;
+  return held_ns;
+}
+
+bool WindowHost::act_on(const common::MenuOutcome& outcome) {
+  ++menu_revision_;
+  using Kind = common::MenuOutcome::Kind;
+  if (outcome.kind == Kind::Stay) return true;
+  if (menu_told_) menu_told_(outcome);
+  switch (outcome.kind) {
+    case Kind::Resume:
+      menu_open_ = false;
+      return false;
+    case Kind::Quit:
+      stop_asked_ = true;
+      return false;
+    case Kind::Play:
+      chosen_way_ = outcome.way;
+      stop_asked_ = true;
+      return false;
+    default:
+      return true;
+  }
+}
+
 RealNs WindowHost::refresh_title(RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
@@ -497,8 +639,10 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
     if (part.empty()) continue;
     mode += (mode.empty() ? "" : " - ") + part;
   }
-  const std::string_view message =
-      paused_ ? std::string_view("paused (a key goes on)") : std::string_view(message_);
+  const bool hint = message_.empty() && menu_hint_ && menu_ != nullptr && !first_key_seen_;
+  const std::string_view message = paused_ ? std::string_view("paused (a key goes on)")
+                                   : hint  ? std::string_view(kMenuHint)
+                                           : std::string_view(message_);
   const std::string title = window_title(
       {message, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
   if (title != shown_title_) {

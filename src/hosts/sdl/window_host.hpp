@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/menu_model.hpp"
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
@@ -63,6 +64,8 @@ class WindowHost : public services::Host {
   static constexpr services::EmulatedNs kPromptHoldNs = 1'000'000'000;
   // The note while the Pause key holds the game.
   static constexpr const char* kPauseNote = "PAUSED - PRESS A KEY TO GO ON";
+  // What the title says at the start, until the first key.
+  static constexpr const char* kMenuHint = "Esc: menu";
 
   // `audio` may be null (muted, or no device).
   WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
@@ -125,6 +128,24 @@ class WindowHost : public services::Host {
   // Whether losing the focus in play pauses the game (it does by default).
   void set_focus_pause(bool on) { focus_pause_ = on; }
 
+  // The menu: Esc opens it at any time (Esc no longer reaches the game from
+  // the window), over the held game, which stands still as under Pause
+  // (online, the peer waits meanwhile). Each outcome but Stay is told to
+  // `told` first; Resume goes back to the game, Quit ends the run, a way to
+  // play ends it too and stays as `chosen_way()`. `menu` must outlive the
+  // host.
+  void set_menu(common::MenuModel& menu, std::function<void(const common::MenuOutcome&)> told) {
+    menu_ = &menu;
+    menu_told_ = std::move(told);
+  }
+  // Whether the title says "Esc: menu" until the first key.
+  void show_menu_hint(bool on) { menu_hint_ = on; }
+  // The way to play chosen in the menu, when that is what ended the run.
+  const std::optional<common::WayToPlay>& chosen_way() const { return chosen_way_; }
+  // A line the note shows from the start until the first key (what became
+  // of the way to play asked for, when it could not be had).
+  void show_opening_note(std::string line) { opening_note_ = std::move(line); }
+
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
   // Leaves the last screen up for a moment when it shows anything (the
@@ -148,6 +169,14 @@ class WindowHost : public services::Host {
   // says so, and the next key press ends it and reaches nothing. Returns
   // how long it lasted, or nullopt when the run was stopped meanwhile.
   std::optional<RealNs> wait_out_pause(const services::Display& display);
+  // The menu over the held game, until it is left: no emulated time passes
+  // and the sound holds. Returns how long it was open, or nullopt when the
+  // run is to stop (Quit, a way to play chosen, the window closed).
+  std::optional<RealNs> wait_in_menu(const services::Display& display);
+  // What one of the menu's outcomes does; false when the menu closes.
+  bool act_on(const common::MenuOutcome& outcome);
+  // The first real key press (or button) has come: the hint goes.
+  void first_key_came();
   // The note beside the picture: the pause's, then the lock keys'.
   void show_note();
   // A pad's event: its keys typed into `typing_target` (none in a replay or
@@ -190,6 +219,7 @@ class WindowHost : public services::Host {
     std::uint64_t revision = 0;
     bool text_lit = true;
     bool cursor_lit = true;
+    std::uint64_t menu_revision = 0;  // 0 with the menu shut
     bool operator==(const PictureKey&) const = default;
   };
 
@@ -241,6 +271,17 @@ class WindowHost : public services::Host {
   common::LockNeeds lock_needs_ = common::KeyMap::preset("classic")->lock_needs();
   bool locks_known_ = false;
   std::string shown_title_;
+  // The menu.
+  common::MenuModel* menu_ = nullptr;
+  std::function<void(const common::MenuOutcome&)> menu_told_;
+  bool menu_open_ = false;
+  std::uint64_t menu_revision_ = 1;  // counts the menu's changes while open
+  std::optional<common::WayToPlay> chosen_way_;
+  bool menu_hint_ = false;
+  bool first_key_seen_ = false;
+  bool note_started_ = false;
+  std::string opening_note_;
+  bool lingering_ = false;  // the last screen is up: a key ends it
 };
 
 }  // namespace hosts::sdl

@@ -40,7 +40,7 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
 struct TitleParts {
   std::string_view message;    // passing, e.g. "screenshot saved as ..."
   std::string_view lock_note;  // LockNote::title_text
-  std::string_view mode;       // "recording to FILE", "replay of FILE (Esc ends it)"
+  std::string_view mode;       // "recording to FILE", "replay of FILE (Esc: menu)"
 };
 
 // "VOXA ZEPRA CYCLES", then each part there is after " - ", most pressing first.

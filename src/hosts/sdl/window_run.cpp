@@ -32,6 +32,7 @@
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/trace_writer.hpp"
 #include "hosts/sdl/game_window.hpp"
+#include "hosts/sdl/menu_choices.hpp"
 #include "hosts/sdl/pad_input.hpp"
 #include "hosts/sdl/quiet_stderr.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
@@ -273,14 +274,40 @@ void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, Win
   host.set_pads(*pads);
 }
 
+// The menu, and what the runs it starts share: the options they start from,
+// which the menu's settings change.
+struct MenuRuns {
+  common::MenuModel& menu;
+  app::AppOptions& options;
+  bool first = true;         // the first run: the note says "Esc: menu"
+  std::string opening_note;  // why the way asked for is not what plays
+};
+
+// How a run in the window ended: its exit status, and the way to play
+// chosen in the menu when that ended it.
+struct WindowRunEnd {
+  int status = 0;
+  std::optional<common::WayToPlay> next;
+};
+
 // The game in the open window, from the first picture to the end of the
-// program; returns the exit status.
-int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
-                   GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
-                   online::Session* online_session) {
+// run; returns the exit status.
+WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
+                            GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
+                            online::Session* online_session, MenuRuns& runs) {
   SDL_StartTextInput();
   WindowHost host(window, nullptr, stop_signals, options.pace_percent);
   host.set_key_map(key_map);
+  host.show_menu_hint(runs.first);
+  if (!runs.opening_note.empty()) host.show_opening_note(runs.opening_note);
+  host.set_menu(runs.menu, [&runs, &host](const common::MenuOutcome& outcome) {
+    keep_menu_choice(runs.options.settings_file, outcome, runs.menu.settings());
+    if (outcome.kind != common::MenuOutcome::Kind::SettingsChanged) return;
+    apply_menu_settings(runs.menu.settings(), runs.options);
+    // The keys take effect at once; the sound and the picture's shape with
+    // the next way to play.
+    host.set_key_map(common::KeyMap::built(runs.options.keys, runs.options.key_overrides));
+  });
   host.set_focus_pause(options.focus_pause);
   std::optional<PadInput> pads;
   if (options.pads) use_pads(options, pads, host);
@@ -314,7 +341,7 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
         bots::BotPace::NeverWait, std::cerr);
   } catch (const common::BotStartError& error) {
     say(error.what());
-    return bots::kBotFailureStatus;
+    return {bots::kBotFailureStatus, {}};
   }
   for (const std::unique_ptr<keys::KeySource>& source : players.sources) host.add_source(*source);
   host.show_players(players.title, players.attract_mode);
@@ -354,7 +381,75 @@ int play_in_window(const app::AppOptions& options, const common::KeyMap& key_map
   // Everything is written before the last screen lingers.
   host.program_ended(machine);
   remember_window(options.settings_file, window);
-  return status;
+  return {status, host.chosen_way()};
+}
+
+// The online session a way to play asks for, made into `session` before its
+// run starts; says why not in `why_not` (a port already taken, a name not
+// found).
+void start_online_session(const app::AppOptions& options, std::optional<online::Session>& session,
+                          std::string& why_not) {
+  std::string error;
+  if (auto settings =
+          online::settings_from(options.host_place, options.join_place,
+                                options.online_timeout_seconds, false, app::kVersion, error)) {
+    try {
+      session.emplace(*settings);
+    } catch (const online::SessionError& failure) {
+      why_not = failure.what();
+    }
+  } else if (!error.empty()) {
+    why_not = error;
+  }
+}
+
+// Runs after runs in the one window, as long as the menu chooses another
+// way to play; returns the last run's exit status.
+int play_runs(const app::AppOptions& first_options, GameWindow& window,
+              const StopSignals& stop_signals, Preparation& ready,
+              std::optional<online::Session>& online_session) {
+  app::AppOptions options = first_options;
+  const common::WayToPlay remembered =
+      options.settings_file.empty()
+          ? common::WayToPlay{}
+          : common::remembered_way(common::load_settings_file(options.settings_file).document);
+  common::MenuOffer offer;
+  offer.cycle_keys = cycle_keys_text(options.keys);
+  // The menu opens on the way this run plays, or, for a plain start, on the
+  // way chosen last time.
+  const common::WayToPlay asked = way_of(options);
+  common::MenuModel menu(offer,
+                         asked.kind == common::WayToPlay::Kind::TwoPlayers ? remembered : asked,
+                         menu_settings_of(options));
+  MenuRuns runs{menu, options, true, {}};
+  for (;;) {
+    const WindowRunEnd end =
+        play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides), window,
+                       stop_signals, ready, online_session ? &*online_session : nullptr, runs);
+    if (!end.next) return end.status;
+    runs.first = false;
+    runs.opening_note.clear();
+    online_session.reset();
+    ready.replay_script.reset();
+    ready.trace_output.reset();
+    ready.record_output.reset();
+    app::AppOptions next = options_for_way(options, *end.next);
+    std::string why_not;
+    if (next.replay_file && !load_replay(next, ready)) {
+      why_not = "cannot replay " + file_name_of(*next.replay_file);
+    } else if (next.host_place || next.join_place) {
+      start_online_session(next, online_session, why_not);
+    }
+    if (!why_not.empty()) {
+      // Said on the terminal in full, and in the window until a key; two
+      // people at the keyboard meanwhile.
+      say(why_not);
+      runs.opening_note = "NOT PLAYED: " + why_not;
+      next = options_for_way(options, common::WayToPlay{});
+    }
+    window.set_shape({next.square_pixels, next.integer_scale});
+    options = next;
+  }
 }
 
 }  // namespace
@@ -392,8 +487,7 @@ int run_window(const app::AppOptions& options) {
     return services::kExitFailure;
   }
   if (ready.record_output) ready.record_output->start();
-  return play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides),
-                        *window, stop_signals, ready, online_session ? &*online_session : nullptr);
+  return play_runs(options, *window, stop_signals, ready, online_session);
 }
 
 int list_pads() {

@@ -1,0 +1,102 @@
+// The menu's choices as options, and as lines of the settings file.
+#include "hosts/sdl/menu_choices.hpp"
+
+#include <iostream>
+
+#include "hosts/common/desktop_settings.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/run_end.hpp"
+
+namespace hosts::sdl {
+
+app::AppOptions options_for_way(const app::AppOptions& base, const common::WayToPlay& way) {
+  app::AppOptions options = base;
+  options.trace_file.reset();
+  options.record_file.reset();
+  options.replay_file.reset();
+  options.host_place.reset();
+  options.join_place.reset();
+  options.bots.clear();
+  options.computer = way.computer_cycles();
+  if (!options.computer.empty()) options.level = way.level;
+  switch (way.kind) {
+    case common::WayToPlay::Kind::HostOnline:
+      options.host_place = way.place;
+      options.pace_percent = common::kNormalPacePercent;
+      break;
+    case common::WayToPlay::Kind::JoinOnline:
+      options.join_place = way.place;
+      options.pace_percent = common::kNormalPacePercent;
+      break;
+    case common::WayToPlay::Kind::Replay:
+      options.replay_file = way.replay_file;
+      break;
+    default:
+      break;
+  }
+  return options;
+}
+
+common::WayToPlay way_of(const app::AppOptions& options) {
+  common::WayToPlay way;
+  way.level = options.level;
+  if (options.replay_file) {
+    way.kind = common::WayToPlay::Kind::Replay;
+    way.replay_file = *options.replay_file;
+  } else if (options.host_place) {
+    way.kind = common::WayToPlay::Kind::HostOnline;
+    way.place = *options.host_place;
+  } else if (options.join_place) {
+    way.kind = common::WayToPlay::Kind::JoinOnline;
+    way.place = *options.join_place;
+  } else if (options.computer == "both") {
+    way.kind = common::WayToPlay::Kind::Demonstration;
+  } else if (!options.computer.empty()) {
+    way.kind = common::WayToPlay::Kind::AgainstComputer;
+    way.your_cycle = options.computer == "1" ? 2 : 1;
+  }
+  return way;
+}
+
+common::MenuSettings menu_settings_of(const app::AppOptions& options) {
+  return {options.keys, !options.mute, options.square_pixels, options.level};
+}
+
+void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& options) {
+  options.keys = settings.keys;
+  options.mute = !settings.sound;
+  options.square_pixels = settings.square_pixels;
+  options.level = settings.level;
+}
+
+std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
+  if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
+  return {"W A Z D", "8 4 2 6"};
+}
+
+void keep_menu_choice(const std::string& path, const common::MenuOutcome& outcome,
+                      const common::MenuSettings& settings) {
+  if (path.empty()) return;
+  common::LoadedSettings loaded = common::load_settings_file(path);
+  if (outcome.kind == common::MenuOutcome::Kind::Play) {
+    common::remember_way(outcome.way, loaded.document);
+  } else if (outcome.kind == common::MenuOutcome::Kind::SettingsChanged) {
+    common::DesktopSettings kept;
+    kept.keys = settings.keys;
+    kept.mute = !settings.sound;
+    kept.square_pixels = settings.square_pixels;
+    kept.computer_level = settings.level;
+    common::write_desktop_settings(kept, loaded.document);
+  } else {
+    return;
+  }
+  try {
+    common::save_settings_file(path, loaded.document);
+  } catch (const common::OutputError& error) {
+    std::cerr << common::program_message(std::string(error.what()) +
+                                         " (the menu's choice is not remembered)")
+              << '\n';
+  }
+}
+
+}  // namespace hosts::sdl

@@ -1,0 +1,34 @@
+// What the window's menu chooses, as the window's run takes it: the options
+// of the next run for a way to play, the menu's settings from the options,
+// and the choice and settings kept in the settings file for the next time.
+#pragma once
+
+#include <string>
+
+#include "app_options.hpp"
+#include "hosts/common/menu_model.hpp"
+
+namespace hosts::sdl {
+
+// The options of a new run that plays `way`: `base`'s window, sound and
+// keys, with the key sources (computer, replay, online) of `way` alone. The
+// files a command line named (trace, recording) are the first run's only.
+app::AppOptions options_for_way(const app::AppOptions& base, const common::WayToPlay& way);
+
+// The way to play that `options` asks for (as the title and the menu see it).
+common::WayToPlay way_of(const app::AppOptions& options);
+
+// The menu's settings as `options` stand, and `options` with `settings` in them.
+common::MenuSettings menu_settings_of(const app::AppOptions& options);
+void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& options);
+
+// How each cycle steers with the key map `preset`, for the menu's lines.
+std::array<std::string, 2> cycle_keys_text(const std::string& preset);
+
+// Keeps what the menu decided (a way to play, or its settings) in the
+// settings file at `path` ("" keeps nothing); a file that cannot be
+// written is said on standard error, and the game goes on.
+void keep_menu_choice(const std::string& path, const common::MenuOutcome& outcome,
+                      const common::MenuSettings& settings);
+
+}  // namespace hosts::sdl

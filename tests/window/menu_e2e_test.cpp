@@ -1,0 +1,159 @@
+// The menu in a real window: Esc opens it over the held game and goes back,
+// Esc never reaches the game, its ways to play start new runs (by keys and
+// by the pointer), the way chosen is remembered, its Quit ends the program,
+// and the title says "Esc: menu" until the first key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e_checks.hpp"
+#include "e2e_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_e2e;
+
+// Where the main page stands on the 40x25 screen (rows and columns from 1).
+constexpr int kTitleRow = 7;
+constexpr int kFirstLineRow = 9;
+constexpr int kLineColumn = 6;
+
+bool main_page_shows(const Picture& p) {
+  return shows_text(p, kDefaultBox, 40, kTitleRow, 19, "MENU", kMagenta) &&
+         shows_text(p, kDefaultBox, 40, kFirstLineRow, kLineColumn, "ESC RESUME", kWhite);
+}
+
+bool question_shows(const Picture& p) {
+  return shows_text(p, kDefaultBox, 40, 12, 1, "Do you want Instructions?", kWhite);
+}
+
+// The window point in the middle of the main page's line `line` (from 0).
+int line_y(int line) {
+  return static_cast<int>(((kFirstLineRow - 1 + line) * 8 + 4) * 720 / 200);
+}
+
+TEST(Menu, EscOpensItOverTheHeldGameAndEscGoesBackWithoutTheGameSeeingEsc) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--trace", "trace.jsonl"}, {}, folder.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  ASSERT_TRUE(grab_when(game, 10s, question_shows));
+  game.press_keys({"Escape"});
+  const std::optional<Picture> menu = grab_when(game, 5s, main_page_shows);
+  ASSERT_TRUE(menu) << "no menu after Esc";
+  // The selected line, black on cyan; the question dimmed behind the box.
+  EXPECT_TRUE(shows_text(*menu, kDefaultBox, 40, kFirstLineRow + 1, kLineColumn,
+                         "1 TWO PLAYERS ON THIS KEYBOARD", kBlack, kCyan));
+  EXPECT_FALSE(question_shows(*menu));
+  game.press_keys({"Escape"});
+  ASSERT_TRUE(grab_when(game, 5s, question_shows)) << "Esc did not go back to the game";
+  // Had either Esc reached the game, it would have answered the question.
+  std::this_thread::sleep_for(1s);
+  const std::optional<Picture> later = game.grab();
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(question_shows(*later));
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  ASSERT_TRUE(game.ask_to_close());
+  ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  const std::string trace = read_file(folder.path() + "/trace.jsonl");
+  EXPECT_NE(trace.find(R"("op":"poll_key","result":"N")"), std::string::npos);
+  EXPECT_EQ(trace.find(R"("result":"\u001b")"), std::string::npos) << "Esc reached the game";
+}
+
+TEST(Menu, HoldsTheClockOfAGameInPlay) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  // The round starts, both cycles running on; the menu holds them.
+  game.press_keys({"space", "Escape"});
+  const std::optional<Picture> first = grab_when(game, 5s, main_page_shows);
+  ASSERT_TRUE(first);
+  std::this_thread::sleep_for(700ms);
+  const std::optional<Picture> second = game.grab();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(first->pixels == second->pixels) << "the game went on under the menu";
+  // Back in the game, the round runs on to a crash.
+  game.press_keys({"Escape"});
+  EXPECT_TRUE(grab_when(game, 20s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #", kWhite);
+  })) << "the round did not go on after the menu";
+}
+
+TEST(Menu, AWayChosenStartsANewRunIsRememberedAndQuitEnds) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder config;
+  VirtualScreen screen;
+  {
+    GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    // 2: against the computer; on its page, 2 turns to the right-hand
+    // cycle and 3 plays.
+    game.press_keys({"Escape", "2", "2", "3"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return game.title().find("computer vs you (normal)") != std::string::npos;
+    })) << game.title();
+    ASSERT_TRUE(grab_when(game, 10s, question_shows)) << "no new game";
+    game.press_keys({"Escape", "7"});
+    ASSERT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  }
+  const std::string settings = read_file(config.path() + "/zepra/zepra.conf");
+  EXPECT_NE(settings.find("[menu]\nway = computer\nlevel = normal\nside = right\n"),
+            std::string::npos)
+      << settings;
+  // Next time the menu opens on that way.
+  GameUnderTest again(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+  ASSERT_FALSE(again.wait_for_window().empty()) << again.process().standard_error();
+  again.press_keys({"Escape"});
+  EXPECT_TRUE(grab_when(again, 5s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, kFirstLineRow + 2, kLineColumn, "2 AGAINST THE COMPUTER",
+                      kBlack, kCyan);
+  }));
+}
+
+TEST(Menu, APointerPicksALine) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.press_keys({"Escape"});
+  ASSERT_TRUE(grab_when(game, 5s, main_page_shows));
+  game.click_at(480, line_y(3));  // 3 WATCH THE COMPUTER PLAY
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("computer vs computer") != std::string::npos;
+  })) << game.title();
+  // A click beside the lines does nothing.
+  game.press_keys({"Escape"});
+  ASSERT_TRUE(grab_when(game, 5s, main_page_shows));
+  game.click_at(20, line_y(7));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(game.process().running());
+  game.click_at(480, line_y(7));  // 7 QUIT
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+}
+
+TEST(Menu, TheTitleSaysEscMenuUntilTheFirstKey) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // The lock keys the harness pressed were no first key; N is.
+  EXPECT_EQ(game.title(), "VOXA ZEPRA CYCLES - Esc: menu");
+  game.type_keys({"N"});
+  EXPECT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
+}
+
+}  // namespace
