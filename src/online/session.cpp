@@ -1,24 +1,18 @@
-// The session over ENet: handshake, events and updates, the gate's waits,
+// The session over a link: handshake, events and updates, the gate's waits,
 // the input delay and the ways a session ends.
 #include "online/session.hpp"
 
-#include <enet/enet.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <mutex>
 
 #include "online/display_hash.hpp"
+#include "online/enet_link.hpp"
 #include "services/service_error.hpp"
 
 namespace online {
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr std::uint8_t kEventChannel = 0;
-constexpr std::uint8_t kUpdateChannel = 1;
 // An update after every change, repeated this often and this many times (a
 // lost packet costs one repeat), then a heartbeat while nothing changes.
 constexpr auto kRepeatEvery = std::chrono::milliseconds(20);
@@ -36,14 +30,6 @@ constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
 const char* const kFirstCycleKeys = "WZADQE";
 const char* const kSecondCycleKeys = "824679";
 
-void start_enet() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (enet_initialize() != 0) throw SessionError("the network library would not start");
-    std::atexit(enet_deinitialize);
-  });
-}
-
 bool is_in(const char* set, const services::Keystroke& keystroke) {
   if (keystroke.code == 0) return false;
   for (const char* c = set; *c != '\0'; ++c) {
@@ -54,12 +40,6 @@ bool is_in(const char* set, const services::Keystroke& keystroke) {
 
 std::string version_text(const std::string& version, std::uint16_t protocol) {
   return "zepra " + version + " (protocol " + std::to_string(protocol) + ")";
-}
-
-std::string address_text(const ENetAddress& address) {
-  char text[64] = {};
-  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "?";
-  return text;
 }
 
 }  // namespace
@@ -73,41 +53,15 @@ int Session::delay_steps_for(double round_trip_ms, int loss_permille) {
 }
 
 Session::Session(SessionSettings settings)
-    : settings_(std::move(settings)), lockstep_(settings_.hosting) {
-  start_enet();
+    : Session(settings, make_enet_link({settings.hosting, settings.address, settings.port,
+                                        settings.peer_timeout, kMaxMessageBytes})) {}
+
+Session::Session(SessionSettings settings, std::unique_ptr<Link> link)
+    : settings_(std::move(settings)), link_(std::move(link)), lockstep_(settings_.hosting) {
   lockstep_.set_delay_ns(delay_steps_ * kStepNs);
-  ENetAddress address{};
-  address.port = settings_.port;
-  if (settings_.hosting) {
-    address.host = ENET_HOST_ANY;
-    if (!settings_.address.empty() && enet_address_set_host(&address, settings_.address.c_str())) {
-      throw SessionError("cannot listen on " + settings_.address + ": no such address");
-    }
-    host_ = enet_host_create(&address, 1, kChannels, 0, 0);
-    if (host_ == nullptr) {
-      throw SessionError("cannot listen on port " + std::to_string(settings_.port) +
-                         " (is it in use?)");
-    }
-  } else {
-    if (enet_address_set_host(&address, settings_.address.c_str()) != 0) {
-      throw SessionError("cannot find the host " + settings_.address);
-    }
-    host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
-    if (host_ == nullptr) throw SessionError("cannot open a network socket");
-    peer_ = enet_host_connect(host_, &address, kChannels, 0);
-    if (peer_ == nullptr) throw SessionError("cannot start a connection");
-    const auto timeout = static_cast<enet_uint32>(settings_.peer_timeout.count());
-    enet_peer_timeout(peer_, 0, timeout, timeout);
-    peer_address_ = address_text(address);
-  }
-  // The peer cannot make this side hold more than a few packets' worth.
-  host_->maximumPacketSize = kMaxMessageBytes;
-  host_->maximumWaitingData = 64 * kMaxMessageBytes;
 }
 
-Session::~Session() {
-  if (host_ != nullptr) enet_host_destroy(host_);
-}
+Session::~Session() = default;
 
 std::uint32_t Session::clock_ms() const {
   // Never 0, which an echo uses for "none yet".
@@ -121,14 +75,15 @@ std::string Session::peer_name() const {
   return settings_.hosting ? "PLAYER 2" : "PLAYER 1";
 }
 
+std::string Session::named(std::string reason) const {
+  const std::string peer = "the peer";
+  if (reason.starts_with(peer)) reason.replace(0, peer.size(), peer_name());
+  return reason;
+}
+
 void Session::fail(std::string reason) {
-  if (failure_) return;
-  failure_ = std::move(reason);
-  // Later: what was sent last (a refusal) still arrives before the goodbye.
-  if (peer_ != nullptr) {
-    enet_peer_disconnect_later(peer_, 0);
-    enet_host_flush(host_);
-  }
+  // The goodbye comes with finish(), after what was sent last (a refusal).
+  if (!failure_) failure_ = std::move(reason);
 }
 
 void Session::end_session() {
@@ -171,16 +126,7 @@ void Session::send_event(const WireEvent& event) {
 // ---- Sending ----
 
 void Session::send(const Message& message, bool reliable) {
-  if (peer_ == nullptr) return;
-  const std::vector<std::uint8_t> bytes = encode(message);
-  ENetPacket* packet =
-      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (packet == nullptr) return;
-  if (enet_peer_send(peer_, reliable ? kEventChannel : kUpdateChannel, packet) != 0) {
-    enet_packet_destroy(packet);
-    return;
-  }
-  enet_host_flush(host_);
+  link_->send(encode(message), reliable ? Link::Delivery::Reliable : Link::Delivery::Unreliable);
 }
 
 void Session::send_update_if_due(bool now) {
@@ -245,65 +191,51 @@ Session::Clock::time_point Session::next_wake() const {
 }
 
 bool Session::take_news(Clock::time_point until) {
-  if (host_ == nullptr) return false;
   bool news = false;
-  ENetEvent event;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    const auto wait_ms = static_cast<enet_uint32>(std::max<long long>(0, left.count()));
-    const int got = enet_host_service(host_, &event, wait_ms);
-    // A failed send or receive (a refused or filtered packet) is a loss
-    // like any other: the peer's silence, if it lasts, ends the session.
-    if (got < 0) return news;
-    if (got == 0) return news;
-    news = true;
-    // Something came: take everything waiting, then go back to the caller.
-    until = Clock::now();
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        if (settings_.hosting) {
-          if (peer_ != nullptr && peer_ != event.peer) {
-            enet_peer_disconnect_now(event.peer, 0);
-            break;
-          }
-          peer_ = event.peer;
-          const auto timeout = static_cast<enet_uint32>(settings_.peer_timeout.count());
-          enet_peer_timeout(peer_, 0, timeout, timeout);
-          peer_address_ = address_text(event.peer->address);
-        } else {
-          hello_sent_ = Clock::now();
-          send(Hello{kProtocol, settings_.version}, true);
-        }
-        last_heard_ = Clock::now();
-        break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        if (event.peer == peer_) {
-          last_heard_ = Clock::now();
-          handle_packet(event.packet->data, event.packet->dataLength);
-        }
-        enet_packet_destroy(event.packet);
-        break;
-      case ENET_EVENT_TYPE_DISCONNECT:
-        if (event.peer != peer_) break;
-        if (!connected_ && !settings_.hosting) {
-          fail("cannot reach " + settings_.address + ":" + std::to_string(settings_.port));
-        } else if (!connected_) {
-          peer_ = nullptr;  // it went before the hello: wait for another
-        } else {
-          peer_left_ = true;
-        }
-        if (failure_ || peer_left_) peer_ = nullptr;
-        break;
-      case ENET_EVENT_TYPE_NONE:
-        break;
+    while (auto message = link_->receive()) {
+      news = true;
+      last_heard_ = Clock::now();
+      handle_packet(*message);
+      if (failure_) return true;
     }
+    if (follow_link_state()) news = true;
     if (failure_) return true;
+    const Clock::time_point now = Clock::now();
+    // Something came: take everything waiting, then go back to the caller.
+    if (news || now >= until) return news;
+    link_->wait(until - now);
   }
 }
 
-void Session::handle_packet(const std::uint8_t* data, std::size_t size) {
+bool Session::follow_link_state() {
+  const Link::State state = link_->state();
+  if (state == link_state_) return false;
+  const Link::State was = link_state_;
+  link_state_ = state;
+  if (state == Link::State::Waiting) return false;  // the host's peer went before a word
+  if (state == Link::State::Open) {
+    last_heard_ = Clock::now();
+    peer_address_ = link_->peer_address();
+    if (!settings_.hosting) {
+      hello_sent_ = Clock::now();
+      send(Hello{kProtocol, settings_.version}, true);
+    }
+    return true;
+  }
+  // Closed.
+  const std::string reason = link_->closed_reason();
+  if (connected_ && reason == "the peer left") {
+    peer_left_ = true;  // it may have said all there was to say
+  } else if (was != Link::State::Closed) {
+    fail(named(reason));
+  }
+  return true;
+}
+
+void Session::handle_packet(const std::vector<std::uint8_t>& bytes) {
   if (failure_) return;
-  const Decoded decoded = decode({data, size});
+  const Decoded decoded = decode(bytes);
   if (!decoded.message) {
     fail(peer_name() + " sent a bad message (" + decoded.error + ")");
     return;
@@ -426,7 +358,14 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   }
   if (!failure_ && !connected_ && settings_.wait_for_join &&
       at - started_ > *settings_.wait_for_join) {
-    fail("nobody joined within " + std::to_string(settings_.wait_for_join->count() / 1000) + " s");
+    const std::string seconds = std::to_string(settings_.wait_for_join->count() / 1000) + " s";
+    if (settings_.hosting) {
+      fail("nobody joined within " + seconds);
+    } else if (link_state_ == Link::State::Waiting) {
+      fail("cannot reach " + settings_.address + ":" + std::to_string(settings_.port));
+    } else {
+      fail("the host did not answer within " + seconds);
+    }
   }
   if (failure_) end_session();
   if (!connected_) return false;
@@ -515,8 +454,7 @@ std::string Session::status() const {
 }
 
 void Session::finish() {
-  if (peer_ == nullptr || host_ == nullptr) return;
-  if (connected_ && !failure_ && machine_ != nullptr) {
+  if (link_->state() == Link::State::Open && connected_ && !failure_ && machine_ != nullptr) {
     // The last progress reliably, so the peer can play out to the same end.
     send_update_if_due(true);
     Update last;
@@ -526,14 +464,7 @@ void Session::finish() {
     last.first_seq = 1;
     send(last, true);
   }
-  enet_peer_disconnect_later(peer_, 0);
-  const Clock::time_point until = Clock::now() + kGoodbyeWait;
-  ENetEvent event;
-  while (Clock::now() < until && enet_host_service(host_, &event, 10) >= 0) {
-    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-    if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
-  }
-  peer_ = nullptr;
+  link_->close(kGoodbyeWait);
 }
 
 Session::Figures Session::figures() const {

@@ -1,5 +1,6 @@
-// The online session: one side of a match between two machines, carried by
-// ENet. It stands between the local player and the game three ways at once:
+// The online session: one side of a match between two machines, over a
+// link (link.hpp: ENet, an in-process pair in tests, a relay's WebSocket).
+// It stands between the local player and the game three ways at once:
 //   - a key sink for the local side's keys (the window's keyboard, or a
 //     headless script): each is checked against the local player's cycle
 //     (keys of the other cycle are ignored here), given the moment it acts
@@ -12,16 +13,15 @@
 //
 // On the wire: the joiner says hello with its version; the host welcomes it
 // or refuses it naming both versions. Events (keys, break keys, rest words)
-// go reliably and in order on channel 0; updates (progress, the last few
-// events again, round-trip and loss figures) go unreliably on channel 1,
-// often, so a lost packet costs no resend wait. The input delay follows the
-// measured round trip. Everything the peer sends is checked; a bad message,
-// a peer that has gone (no word for the timeout) or games that differ end
-// the session with a one-line reason (services::ProgramEnd, HostStopped,
-// status 1), never a crash.
+// go reliably and in order; updates (progress, the last few events again,
+// round-trip and loss figures) go unreliably, often, so a lost packet costs
+// no resend wait. The input delay follows the measured round trip.
+// Everything the peer sends is checked; a bad message, a peer that has gone
+// (no word for the timeout) or games that differ end the session with a
+// one-line reason (services::ProgramEnd, HostStopped, status 1), never a
+// crash.
 //
-// The only place besides the tests that includes ENet. Reads the wall clock
-// for the network's timing only, never to decide a key.
+// Reads the wall clock for the network's timing only, never to decide a key.
 #pragma once
 
 #include <chrono>
@@ -37,12 +37,10 @@
 #include "keys/host_moment.hpp"
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
+#include "online/link.hpp"
 #include "online/lockstep.hpp"
 #include "online/wire.hpp"
 #include "services/machine.hpp"
-
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
 
 namespace online {
 
@@ -63,10 +61,7 @@ struct SessionSettings {
 };
 
 // The session could not start (the port is taken, the name is unknown).
-class SessionError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using SessionError = LinkError;
 
 class Session final : public keys::KeySink, public keys::KeySource, public keys::KeyGate {
  public:
@@ -74,8 +69,10 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   static constexpr std::int64_t kStepNs = 50'000'000;
   static constexpr int kMostDelaySteps = 10;
 
-  // Starts listening or connecting; throws SessionError.
+  // Over ENet: starts listening or connecting; throws SessionError.
   explicit Session(SessionSettings settings);
+  // Over a link of the caller's (its hosting or joining is the settings').
+  Session(SessionSettings settings, std::unique_ptr<Link> link);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -114,7 +111,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   // Takes in what the network brought until `until` (sooner once anything
   // came); true when something did.
   bool take_news(Clock::time_point until);
-  void handle_packet(const std::uint8_t* data, std::size_t size);
+  bool follow_link_state();
+  void handle_packet(const std::vector<std::uint8_t>& bytes);
   void handle(const Message& message);
   void send(const Message& message, bool reliable);
   void send_event(const WireEvent& event);
@@ -123,12 +121,14 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   [[noreturn]] void end_session();
   void fail(std::string reason);
   std::string peer_name() const;
+  // A link's reason about "the peer", told of the peer by name.
+  std::string named(std::string reason) const;
   std::uint32_t clock_ms() const;
   Clock::time_point next_wake() const;
 
   SessionSettings settings_;
-  ENetHost* host_ = nullptr;
-  ENetPeer* peer_ = nullptr;
+  std::unique_ptr<Link> link_;
+  Link::State link_state_ = Link::State::Waiting;
   Lockstep lockstep_;
   const services::Machine* machine_ = nullptr;
   Clock::time_point started_ = Clock::now();
