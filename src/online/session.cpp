@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "online/cycle_keys.hpp"
 #include "online/display_hash.hpp"
 #include "online/enet_link.hpp"
 #include "services/service_error.hpp"
@@ -26,17 +27,6 @@ constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 // A lower delay must be right this long before it is taken.
 constexpr auto kLowerDelayAfter = std::chrono::seconds(3);
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
-
-const char* const kFirstCycleKeys = "WZADQE";
-const char* const kSecondCycleKeys = "824679";
-
-bool is_in(const char* set, const services::Keystroke& keystroke) {
-  if (keystroke.code == 0) return false;
-  for (const char* c = set; *c != '\0'; ++c) {
-    if (keystroke.code == static_cast<std::uint8_t>(*c)) return true;
-  }
-  return false;
-}
 
 std::string version_text(const std::string& version, std::uint16_t protocol) {
   return "zepra " + version + " (protocol " + std::to_string(protocol) + ")";
@@ -75,6 +65,23 @@ std::string Session::peer_name() const {
   return settings_.hosting ? "PLAYER 2" : "PLAYER 1";
 }
 
+int Session::peer_cycle() const {
+  return settings_.hosting ? 2 : 1;
+}
+
+bool Session::steers_only_its_own(const std::vector<WireEvent>& events) {
+  for (const WireEvent& event : events) {
+    if (event.kind != WireEvent::Kind::Key) continue;
+    const int cycle = cycle_of(event.keystroke);
+    if (cycle != 0 && cycle != peer_cycle()) {
+      fail(peer_name() + " sent a key for cycle " + std::to_string(cycle) + " (" +
+           static_cast<char>(event.keystroke.code) + ")");
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Session::named(std::string reason) const {
   const std::string peer = "the peer";
   if (reason.starts_with(peer)) reason.replace(0, peer.size(), peer_name());
@@ -105,7 +112,7 @@ bool Session::type(const services::Keystroke& keystroke) {
   }
   if (machine_ == nullptr || failure_) return true;
   // Each player steers only their own cycle.
-  if (is_in(settings_.hosting ? kSecondCycleKeys : kFirstCycleKeys, keystroke)) return true;
+  if (cycle_of(keystroke) == peer_cycle()) return true;
   send_event(lockstep_.local_key(keystroke, machine_->now_ns()));
   return true;
 }
@@ -300,12 +307,14 @@ void Session::handle(const Message& message) {
       fail(peer_name() + " sent its events out of order");
       return;
     }
+    if (!steers_only_its_own(batch->events)) return;
     for (std::size_t i = 0; i < batch->events.size(); ++i) {
       lockstep_.peer_event(batch->first_seq + static_cast<std::uint32_t>(i), batch->events[i]);
     }
     return;
   }
   const Update& update = std::get<Update>(message);
+  if (!steers_only_its_own(update.recent)) return;
   for (std::size_t i = 0; i < update.recent.size(); ++i) {
     lockstep_.peer_event(update.first_seq + static_cast<std::uint32_t>(i), update.recent[i]);
   }

@@ -170,6 +170,15 @@ TEST_F(OnlineMatch, APeerKilledMidMatchEndsTheOtherWithinTheTimeout) {
   EXPECT_EQ(finish(replay, std::chrono::seconds(30)), 0) << read_file(replay.err);
 }
 
+TEST_F(OnlineMatch, AJoinerWithNoHostSaysItCannotReachIt) {
+  const std::string place = "127.0.0.1:" + port_for(40);
+  const Child join =
+      spawn(zepra({"--headless", "../join.txt", "--join", place, "--online-timeout", "1"}),
+            folder_ / "join", "zepra");
+  EXPECT_EQ(finish(join, std::chrono::seconds(20)), 1);
+  EXPECT_EQ(read_file(join.err), "zepra: cannot reach " + place + "\n");
+}
+
 struct Misbehaviour {
   const char* mode;
   std::vector<std::string> host_says;  // in the zepra's message
