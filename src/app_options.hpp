@@ -36,6 +36,7 @@ struct AppOptions {
   // Replays.
   std::optional<std::string> record_file;
   std::optional<std::string> replay_file;
+  std::optional<long long> replay_from_round;  // --from ROUND: where the replay opens
 
   // Online play: --host [ADDRESS:]PORT or --join HOST[:PORT].
   std::optional<std::string> host_place;

@@ -101,6 +101,10 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--replay", options.replay_file,
                  "Play a recorded (or hand-written) key script FILE back in the window")
       ->type_name("FILE");
+  cli.add_option("--from", options.replay_from_round,
+                 "With --replay: open the replay at round ROUND's start prompt (counted from 1 "
+                 "over the whole recording)")
+      ->type_name("ROUND");
   cli.add_option("--host", options.host_place,
                  "Play online: wait for the other player on PORT (default 7531), on every "
                  "address or on ADDRESS; you steer cycle 1")
@@ -217,6 +221,10 @@ int main(int argc, char** argv) {
   if (cli.count("--tournament") > 0) {
     std::cerr << app::kProgramName
               << ": --tournament comes first, followed by its own options (try --help)\n";
+    return kExitUsage;
+  }
+  if (options.replay_from_round && !options.replay_file) {
+    std::cerr << app::kProgramName << ": --from needs --replay FILE\n";
     return kExitUsage;
   }
   if (options.computer.empty() && cli.count("--level") > 0) {

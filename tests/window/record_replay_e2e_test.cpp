@@ -72,7 +72,8 @@ void expect_exact_replays(const VirtualScreen& screen, const TemporaryFolder& fo
   ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
   EXPECT_NE(window.title().find(" - replay of rec.txt"), std::string::npos) << window.title();
   // "B" quits and "R" restarts a live match; "Y" and "N" answer questions.
-  window.type_keys({"B", "R", "N", "Y", "space"});
+  // (Space and the cursor keys seek in a replay: not typed here.)
+  window.type_keys({"B", "R", "N", "Y", "Return"});
   EXPECT_EQ(window.process().wait_for_exit(30s), std::optional<int>(live_status))
       << window.process().standard_error();
   EXPECT_TRUE(read_file(folder.path() + "/window.jsonl") == live)

@@ -178,9 +178,7 @@ void GameWindow::set_title(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void GameWindow::draw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+ViewLayout GameWindow::current_layout() const {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
@@ -195,7 +193,34 @@ void GameWindow::draw() {
     reserved = std::clamp(output_height - static_cast<int>(base_window_height_ * per_window + 0.5),
                           0, reserved_height_);
   }
-  const ViewLayout layout = lay_out_view(output_width, output_height, shape_, note_, reserved);
+  return lay_out_view(output_width, output_height, shape_, note_, reserved);
+}
+
+void GameWindow::window_size(int& width, int& height) const {
+  SDL_GetWindowSize(window_, &width, &height);
+}
+
+std::optional<double> GameWindow::note_fraction_at(int window_x, int window_y) const {
+  int window_width = 0;
+  int window_height = 0;
+  SDL_GetWindowSize(window_, &window_width, &window_height);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  if (window_width <= 0 || window_height <= 0) return std::nullopt;
+  // The layout is in output pixels, which a high-density display has more of.
+  const int x = window_x * output_width / window_width;
+  const int y = window_y * output_height / window_height;
+  const PictureBox note = current_layout().note;
+  if (note.width <= 0 || y < note.y || y >= note.y + note.height) return std::nullopt;
+  if (x < note.x - note.height || x >= note.x + note.width + note.height) return std::nullopt;
+  return std::clamp(static_cast<double>(x - note.x) / note.width, 0.0, 1.0);
+}
+
+void GameWindow::draw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const ViewLayout layout = current_layout();
   drawn_picture_ = layout.picture;
   if (texture_ != nullptr && has_frame_) draw_picture(layout.picture);
   if (layout.note_lines != note_texture_lines_) {

@@ -54,7 +54,14 @@ class GameWindow {
   // The note beside the picture (no lines: none, and the strip the window
   // grew for it goes again). Takes effect at the next show.
   void set_note(const std::vector<std::string>& lines);
+  // Where the point (window coordinates) lies along the note, 0 at its left
+  // edge to 1 at its right, when it lies on it (a little beyond either end
+  // counts as the end); nullopt elsewhere.
+  std::optional<double> note_fraction_at(int window_x, int window_y) const;
   void set_title(const std::string& title);
+  // The window's size in window coordinates (touch positions come as
+  // fractions of it).
+  void window_size(int& width, int& height) const;
   void toggle_fullscreen();
   // The picture's shape from now on (the menu's setting).
   void set_shape(ViewShape shape) {
@@ -84,6 +91,8 @@ class GameWindow {
  private:
   GameWindow() = default;
   void draw();
+  // Where the picture and the note stand in the output now.
+  ViewLayout current_layout() const;
   // Draws the frame into `target` on the output, by way of an enlarged
   // copy unless the nearest filter is asked for.
   void draw_picture(const PictureBox& target);

@@ -17,6 +17,13 @@ void RealTimePacer::anchor(services::EmulatedNs emulated_ns, RealNs real_ns) {
   anchor_real_ns_ = real_ns;
 }
 
+void RealTimePacer::change_pace(int pace_percent, services::EmulatedNs emulated_ns,
+                                RealNs real_ns) {
+  pace_percent_ =
+      std::clamp(pace_percent, common::kSlowestPacePercent, common::kFastestPacePercent);
+  anchor(emulated_ns, real_ns);
+}
+
 RealNs RealTimePacer::real_length_ns(services::EmulatedNs emulated_ns) const {
   // At most 2^63 / 100 ns (about 2.9 years) of emulated time: far beyond any run.
   return emulated_ns * 100 / pace_percent_;

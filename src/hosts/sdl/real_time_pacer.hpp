@@ -40,6 +40,11 @@ class RealTimePacer {
   // due `real_ns` later.
   void skip(RealNs real_ns) { anchor_real_ns_ += real_ns; }
 
+  // From now on emulated time runs at `pace_percent` of real time, from
+  // emulated `emulated_ns` at real `real_ns`.
+  void change_pace(int pace_percent, services::EmulatedNs emulated_ns, RealNs real_ns);
+  int pace_percent() const { return pace_percent_; }
+
   // Emulated nanoseconds as real nanoseconds at this pace (for durations).
   RealNs real_length_ns(services::EmulatedNs emulated_ns) const;
 

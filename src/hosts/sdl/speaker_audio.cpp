@@ -100,6 +100,16 @@ std::int64_t SpeakerAudio::on_time_sample_locked() const {
   return std::max(synth_.position(), last_fill_start_ + since_samples + chunk_samples_ + lead);
 }
 
+void SpeakerAudio::start_afresh(const services::Speaker& speaker, int pace_percent) {
+  SDL_LockAudioDevice(device_);
+  synth_.silence();
+  handover_ = ToneHandover(sample_rate_hz_, pace_percent);
+  handover_.skip_to(speaker);
+  seen_end_sequence_ = speaker.end_sequence();
+  seen_last_end_ns_ = speaker.current_end_ns();
+  SDL_UnlockAudioDevice(device_);
+}
+
 void SpeakerAudio::hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
                              services::EmulatedNs emulated_reached_ns) {
   // Nothing new on the timeline since the last time: no need to lock.

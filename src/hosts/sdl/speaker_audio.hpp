@@ -35,6 +35,11 @@ class SpeakerAudio {
   void hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
                  services::EmulatedNs emulated_reached_ns);
 
+  // Starts the sound afresh at `speaker`'s place at `pace_percent`: what is
+  // scheduled is forgotten and every tone so far counts as heard (a replay
+  // landing after a silent run, a new machine, a new speed).
+  void start_afresh(const services::Speaker& speaker, int pace_percent);
+
   // Holds the sound where it stands (the Pause key), or lets it go on.
   void set_paused(bool paused);
 

@@ -47,6 +47,9 @@ class SquareWaveSynth {
   std::int64_t position() const { return position_; }
   // Tones not yet played out.
   std::size_t pending() const { return tones_.size(); }
+  // Forgets every tone not yet played out: a replay that jumped elsewhere
+  // starts its timeline's sequence afresh.
+  void silence() { tones_.clear(); }
 
  private:
   double wave_at(const ScheduledTone& tone, std::int64_t sample) const;

@@ -42,6 +42,14 @@ class ToneHandover {
                                        services::EmulatedNs clock_now_ns, StreamPoint now,
                                        std::int64_t earliest_sample);
 
+  // Takes every tone of `speaker` so far as heard already: a
+  // replay that lands on a place after a silent run plays on from there,
+  // not what the silent run passed.
+  void skip_to(const services::Speaker& speaker) {
+    placed_.clear();
+    scan_from_ = speaker.end_sequence();
+  }
+
   // Emulated nanoseconds as stream samples at this pace, rounded.
   std::int64_t samples_for(services::EmulatedNs emulated_ns) const;
 

@@ -27,6 +27,8 @@ constexpr RealNs kCloseEnoughNs = 500'000;
 // Even with nothing to wake for, look round this often (a lost wake-up
 // costs at most this much).
 constexpr int kLongestSleepMs = 500;
+// The timeline below a replay's picture: as wide as the screen's 40 cells.
+constexpr int kTimelineColumns = 40;
 // With a gate, the longest the window's events wait while the gate sleeps.
 constexpr int kGateSliceMs = 4;
 
@@ -44,7 +46,8 @@ WindowHost::WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignal
       audio_(audio),
       stop_signals_(stop_signals),
       pacer_(pace_percent),
-      frame_interval_ns_(window.frame_interval_ns()) {}
+      frame_interval_ns_(window.frame_interval_ns()),
+      base_pace_percent_(pace_percent) {}
 
 void WindowHost::record_to(common::ScriptRecorder& recorder, std::string_view file_name) {
   recorder_ = &recorder;
@@ -66,9 +69,28 @@ RealNs WindowHost::real_now_ns() const {
       .count();
 }
 
+void WindowHost::seek_in(const common::ReplayIndex& index) {
+  index_ = &index;
+  show_note();
+}
+
+void WindowHost::replay_started_again(common::ScriptPlayer& player) {
+  player_ = &player;
+  // A new machine counts its display's revisions afresh: what was shown and
+  // held is known by revision, so it is forgotten.
+  shown_.reset();
+  blink_revision_.reset();
+  prompt_hold_ = PromptHold{};
+}
+
 void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
   if (recorder_ != nullptr) recorder_->host_called(now);
+  place_ = {machine.moments(), machine.polls(), machine.now_ns()};
+  if (passing_silently(machine)) {
+    play_sources(machine, now);
+    return;
+  }
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
@@ -78,6 +100,7 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   const Outcome slept = serve(machine.display(), keyboard, due_ns, false);
   in_play_ = false;
   if (slept == Outcome::StopAsked) stop_run();
+  act_on_seek();
   if (gate_ != nullptr) wait_at_gate(machine, now, keyboard);
   // The other sources' keys come when a player's would: during the sleep,
   // so a break cuts a tone that has been heard for a while, as it did live.
@@ -131,9 +154,12 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
   if (player_->finished())
     throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
   play_sources(machine, common::HostMoment::at_rest(machine));
+  // A rest belongs to its poll's moment: passed silently like it.
+  if (silent_until_) return;
   // The poll before this rest found the type-ahead empty and took any break,
   // so whatever waits now is the script's answer.
   if (machine.keys_waiting() > 0 || machine.break_note()) hold_answered_prompt(machine);
+  act_on_seek();
   pacer_.anchor(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
 }
@@ -146,6 +172,97 @@ void WindowHost::hold_answered_prompt(services::Machine& machine) {
   keys::TypeAhead type_ahead = typing_into(machine);
   keys::KeySink* keyboard = keyboard_or(type_ahead);
   if (serve(machine.display(), keyboard, hold_until_ns, false) == Outcome::StopAsked) stop_run();
+}
+
+bool WindowHost::passing_silently(const services::Machine& machine) {
+  if (!silent_until_) return false;
+  if (!silent_until_->reached(place_)) return true;
+  silent_until_.reset();
+  land(machine);
+  return false;
+}
+
+void WindowHost::land(const services::Machine& machine) {
+  // Real time starts afresh here, and so does the sound: what the silent
+  // run passed is not owed.
+  pacer_.anchor(machine.now_ns(), real_now_ns());
+  if (audio_ != nullptr) audio_->start_afresh(machine.speaker(), pacer_.pace_percent());
+  sound_afresh_ = false;
+  redraw_asked_ = true;
+}
+
+void WindowHost::act_on_seek() {
+  if (!seek_asked_) return;
+  const common::SeekTarget target = *seek_asked_;
+  seek_asked_.reset();
+  if (target.behind(place_)) throw common::RunAgainTo{target};
+  if (!target.reached(place_)) silent_until_ = target;
+}
+
+void WindowHost::ask_seek(std::optional<common::SeekTarget> target) {
+  if (target) seek_asked_ = target;
+}
+
+void WindowHost::seek_to_fraction(double fraction) {
+  if (index_ == nullptr) return;
+  const common::SeekTarget target = common::target_at_fraction(*index_, fraction);
+  // A drag repeats the same place often: only a new one is a seek.
+  if (!target.reached(place_) || target.behind(place_)) ask_seek(target);
+}
+
+bool WindowHost::handle_replay_key(SDL_Keycode symbol) {
+  if (index_ == nullptr) return false;
+  using common::ReplayControl;
+  std::optional<ReplayControl> control;
+  switch (symbol) {
+    case SDLK_LEFT:
+      control = ReplayControl::BackFiveSeconds;
+      break;
+    case SDLK_RIGHT:
+      control = ReplayControl::OnFiveSeconds;
+      break;
+    case SDLK_PAGEUP:
+      control = ReplayControl::PreviousRound;
+      break;
+    case SDLK_PAGEDOWN:
+      control = ReplayControl::NextRound;
+      break;
+    case SDLK_HOME:
+      control = ReplayControl::Start;
+      break;
+    case SDLK_END:
+      control = ReplayControl::FinalScore;
+      break;
+    case SDLK_SPACE:
+      // Held as by the Pause key; the next key press goes on.
+      paused_ = true;
+      return true;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: {
+      const bool faster = symbol == SDLK_PLUS || symbol == SDLK_EQUALS || symbol == SDLK_KP_PLUS;
+      speed_percent_ =
+          faster ? common::faster_speed(speed_percent_) : common::slower_speed(speed_percent_);
+      const RealNs now_ns = real_now_ns();
+      pacer_.change_pace(base_pace_percent_ * speed_percent_ / 100, pacer_.emulated_at(now_ns),
+                         now_ns);
+      sound_afresh_ = true;
+      return true;
+    }
+    default:
+      return false;
+  }
+  ask_seek(common::target_for(*control, *index_, place_));
+  return true;
+}
+
+std::string WindowHost::replay_place_text() const {
+  if (index_ == nullptr) return {};
+  std::string text = "replay: " + common::describe_place(*index_, place_.moment);
+  if (speed_percent_ != 100) text += " at " + common::speed_text(speed_percent_);
+  return text;
 }
 
 void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now,
@@ -203,8 +320,15 @@ void WindowHost::hand_over_sound(const services::Machine& machine) {
     opened_sound_ = open_sound_();
     audio_ = opened_sound_.get();
     open_sound_ = nullptr;
+    // Opened at the pace the run began with.
+    if (pacer_.pace_percent() != base_pace_percent_) sound_afresh_ = true;
   }
   if (audio_ == nullptr) return;
+  if (sound_afresh_) {
+    // A new speed: the sound's placing of tones starts again at it.
+    audio_->start_afresh(machine.speaker(), pacer_.pace_percent());
+    sound_afresh_ = false;
+  }
   audio_->hand_over(machine.speaker(), machine.now_ns(), pacer_.emulated_at(real_now_ns()));
 }
 
@@ -225,6 +349,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     }
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) return Outcome::StopAsked;
+    if (seek_asked_ && typing_target != nullptr) return Outcome::SeekAsked;
     if (paused_ || menu_open_) {
       const std::optional<RealNs> held_ns =
           paused_ ? wait_out_pause(display) : wait_in_menu(display);
@@ -319,6 +444,40 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
     case SDL_KEYMAPCHANGED:
       locks_known_ = false;
       return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP: {
+      if (index_ == nullptr || typing_target == nullptr) return false;
+      if (event.type == SDL_MOUSEBUTTONUP) {
+        dragging_ = false;
+        return false;
+      }
+      if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button != SDL_BUTTON_LEFT) return false;
+      if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK) == 0) {
+        dragging_ = false;
+        return false;
+      }
+      const int x = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
+      const int y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
+      const std::optional<double> along = window_.note_fraction_at(x, y);
+      // A drag that began on the timeline follows the pointer anywhere.
+      if (event.type == SDL_MOUSEBUTTONDOWN) dragging_ = along.has_value();
+      if (!dragging_) return false;
+      if (along) seek_to_fraction(*along);
+      return false;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION: {
+      if (index_ == nullptr || typing_target == nullptr) return false;
+      int width = 0;
+      int height = 0;
+      window_.window_size(width, height);
+      const std::optional<double> along =
+          window_.note_fraction_at(static_cast<int>(event.tfinger.x * static_cast<float>(width)),
+                                   static_cast<int>(event.tfinger.y * static_cast<float>(height)));
+      if (along) seek_to_fraction(*along);
+      return false;
+    }
     case SDL_KEYDOWN: {
       const KeyDown key{event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod,
                         event.key.repeat != 0};
@@ -340,8 +499,9 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
       }
       // Without a menu, Esc is the way out of a replay and of the attract mode.
       if (player_ != nullptr) {
-        // A replay's keys are the script's.
+        // A replay's keys are the script's; its own keys seek in it.
         if (key.symbol == SDLK_ESCAPE && !key.repeat) stop_asked_ = true;
+        if (typing_target != nullptr && !result.pause) handle_replay_key(key.symbol);
         return false;
       }
       if (escape_stops_ && key.symbol == SDLK_ESCAPE && !key.repeat) {
@@ -458,6 +618,10 @@ void WindowHost::show_note() {
   if (!first_key_seen_ && !opening_note_.empty()) lines.push_back(opening_note_);
   if (lock_note_)
     lines.insert(lines.end(), lock_note_->window_lines.begin(), lock_note_->window_lines.end());
+  if (index_ != nullptr) {
+    if (timeline_.empty()) timeline_ = common::timeline_line(*index_, place_, kTimelineColumns);
+    lines.push_back(timeline_);
+  }
   window_.set_note(lines);
   redraw_asked_ = true;
 }
@@ -634,8 +798,17 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
   if (!message_up) message_.clear();
   // Who plays, then what went wrong with a source, then the run's status.
   std::string mode;
-  for (const std::string& part : {players_text_, trouble_ ? trouble_() : std::string(),
-                                  status_ ? status_() : std::string(), mode_text_}) {
+  // The timeline follows the replay.
+  if (index_ != nullptr) {
+    std::string timeline = common::timeline_line(*index_, place_, kTimelineColumns);
+    if (timeline != timeline_) {
+      timeline_ = std::move(timeline);
+      show_note();
+    }
+  }
+  for (const std::string& part :
+       {players_text_, trouble_ ? trouble_() : std::string(), status_ ? status_() : std::string(),
+        replay_place_text(), mode_text_}) {
     if (part.empty()) continue;
     mode += (mode.empty() ? "" : " - ") + part;
   }

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "hosts/common/menu_model.hpp"
+#include "hosts/common/replay_index.hpp"
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
@@ -88,6 +90,19 @@ class WindowHost : public services::Host {
   // A replay: keys from `player`, none from the window. `file_name` is for
   // the title. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view file_name);
+  // A replay that seeks by `index`: Left and Right step 5 s, PgUp and PgDn
+  // go to the previous or next round's start prompt, Home to the start, End
+  // to the final score, + and - change the speed, Space holds it, and the
+  // timeline below the picture (the window grows a strip for it) can be
+  // clicked or dragged. A seek back throws common::RunAgainTo out of the
+  // game; the run starts again with a new player (replay_started_again).
+  // The index must outlive the host.
+  void seek_in(const common::ReplayIndex& index);
+  // From now on nothing is paced, shown or sounded until the first pace
+  // point that reaches `target`; there the replay goes on as ever.
+  void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
+  // The replay started again from the beginning, keys from `player`.
+  void replay_started_again(common::ScriptPlayer& player);
   // Another source of keys (the computer player, a bot, the peer), asked at
   // every call after the replay's script. It must outlive the host.
   void add_source(keys::KeySource& source) { sources_.push_back(&source); }
@@ -158,7 +173,7 @@ class WindowHost : public services::Host {
   bool stopped_by_host() const { return stopped_by_host_; }
 
  private:
-  enum class Outcome { DeadlineReached, KeyArrived, StopAsked, GateNews };
+  enum class Outcome { DeadlineReached, KeyArrived, StopAsked, GateNews, SeekAsked };
 
   // Serves window events and the picture until real time `deadline_ns`, or
   // until a key arrives when `until_key`. Keys go to `typing_target` (none
@@ -213,6 +228,17 @@ class WindowHost : public services::Host {
   // Puts the title right; returns when it next changes by itself.
   RealNs refresh_title(RealNs now_ns);
   [[noreturn]] void stop_run();
+  // Seeking: whether this call is passed silently (and the landing, when it
+  // is the target); a seek asked for during the call; a replay's own keys
+  // and a press or drag on the timeline.
+  bool passing_silently(const services::Machine& machine);
+  void land(const services::Machine& machine);
+  void act_on_seek();
+  bool handle_replay_key(SDL_Keycode symbol);
+  void seek_to_fraction(double fraction);
+  void ask_seek(std::optional<common::SeekTarget> target);
+  // The replay's part of the title: "replay: round 5 of 17, 3 : 1".
+  std::string replay_place_text() const;
   RealNs real_now_ns() const;
 
   struct PictureKey {
@@ -248,6 +274,16 @@ class WindowHost : public services::Host {
   common::ScriptPlayer* player_ = nullptr;
   std::vector<keys::KeySource*> sources_;
   PromptHold prompt_hold_;
+  // Seeking in a replay.
+  const common::ReplayIndex* index_ = nullptr;
+  common::ReplayPlace place_;  // where the replay stands: the last call's counts
+  std::optional<common::SeekTarget> silent_until_;
+  std::optional<common::SeekTarget> seek_asked_;
+  std::string timeline_;  // the timeline as the note shows it
+  int base_pace_percent_ = 100;
+  int speed_percent_ = 100;  // of the base pace
+  bool sound_afresh_ = false;
+  bool dragging_ = false;
   keys::KeySink* keyboard_sink_ = nullptr;
   keys::KeyGate* gate_ = nullptr;
   // While waiting at the gate, news from it ends a serve().

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "hosts/common/calls_once.hpp"
 #include "hosts/common/desktop_settings.hpp"
 #include "hosts/common/file_clash.hpp"
 #include "hosts/common/key_map.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/players_from_options.hpp"
 #include "hosts/common/recording_header.hpp"
+#include "hosts/common/replay_index.hpp"
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
@@ -106,6 +109,9 @@ std::string file_name_of(const std::string& path) {
 // older file unless the run starts (the trace not before it is whole).
 struct Preparation {
   std::optional<common::Script> replay_script;
+  // The replay's map for seeking, and where --from opens it.
+  std::optional<common::ReplayIndex> replay_index;
+  std::optional<common::SeekTarget> replay_start;
   std::optional<common::PendingFile> trace_output;
   std::optional<common::LiveFile> record_output;
 
@@ -124,6 +130,17 @@ bool load_replay(const app::AppOptions& options, Preparation& ready) {
   } catch (const common::ScriptLoadError& error) {
     std::cerr << error.what() << '\n';
     return false;
+  }
+  // One silent run maps the rounds for the timeline and the seeking keys.
+  ready.replay_index = common::index_replay(*ready.replay_script);
+  if (options.replay_from_round) {
+    std::string why_not;
+    ready.replay_start =
+        common::target_for_round(*ready.replay_index, *options.replay_from_round, why_not);
+    if (!ready.replay_start) {
+      say("--from " + std::to_string(*options.replay_from_round) + ": " + why_not);
+      return false;
+    }
   }
   return true;
 }
@@ -325,11 +342,17 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   if (ready.replay_script) {
     player.emplace(*ready.replay_script, outputs);
     host.replay_from(*player, file_name_of(*options.replay_file));
+    host.seek_in(*ready.replay_index);
+    if (ready.replay_start) host.run_silently_to(*ready.replay_start);
   }
   std::optional<common::ScriptRecorder> recorder;
   if (options.record_file) record_into(recorder, *options.record_file, *ready.record_output, host);
   std::optional<common::TraceWriter> trace;
   if (ready.trace_output) trace.emplace(ready.trace_output->stream());
+  // A replay seeking back runs again from the start: the trace hears each
+  // call once.
+  std::optional<common::CallsOnce> trace_once;
+  if (trace) trace_once.emplace(*trace);
 
   // Bots never hold the window up: a slow one misses steps, a failed one is
   // named in the title while its cycle runs on.
@@ -364,8 +387,24 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
     host.show_status([online_session] { return online_session->status(); });
   }
 
-  services::Machine machine(host, trace ? &*trace : nullptr);
-  const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
+  std::optional<services::Machine> machine;
+  machine.emplace(host, trace_once ? &*trace_once : nullptr);
+  std::optional<common::RunEnd> ended;
+  while (!ended) {
+    try {
+      ended = common::run_to_end([&] { game::run_game(*machine, state); });
+    } catch (const common::RunAgainTo& again) {
+      // A replay seeking back: the same recording from its start, on a new
+      // machine, silently up to the place wanted.
+      state = game::GameState{};
+      player.emplace(*ready.replay_script, outputs);
+      host.replay_started_again(*player);
+      host.run_silently_to(again.target);
+      if (trace_once) trace_once->run_started_again();
+      machine.emplace(host, trace_once ? &*trace_once : nullptr);
+    }
+  }
+  const common::RunEnd& run = *ended;
   for (bots::BotPlayer* bot : players.bots) bot->end();
   if (online_session != nullptr) online_session->finish();
 
@@ -373,13 +412,13 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   closing.recorder = recorder ? &*recorder : nullptr;
   closing.recording_path = options.record_file.value_or("");
   closing.stopped_by_host = host.stopped_by_host();
-  closing.moments_at_end = machine.moments();
+  closing.moments_at_end = machine->moments();
   closing.trace = trace ? &*trace : nullptr;
   closing.trace_file = ready.trace_output ? &*ready.trace_output : nullptr;
   closing.trace_path = options.trace_file.value_or("");
   const int status = common::end_run(run, closing, std::cerr);
   // Everything is written before the last screen lingers.
-  host.program_ended(machine);
+  host.program_ended(*machine);
   remember_window(options.settings_file, window);
   return {status, host.chosen_way()};
 }

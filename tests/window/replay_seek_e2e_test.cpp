@@ -1,0 +1,156 @@
+// Seeking in a replay in the real window: --from and the round keys land on
+// a round's start prompt showing exactly the picture the straight replay
+// shows there (a headless run's shot of the same place), End on the final
+// score, and a replay watched with seeks back and on leaves the straight
+// replay's trace, every call once. A round the recording lacks is refused
+// before any window opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e_checks.hpp"
+#include "e2e_harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_e2e;
+
+constexpr int kRounds = 20;
+
+// Two matches nobody steers (player 1 crashes every round, and each
+// round's obstacles are new), the last left with N; with
+// a shot of round `shot_round`'s start prompt (counted from 1), or of the
+// final score (kRounds + 1).
+std::string two_matches(int shot_round = 0) {
+  std::string text = "idle\nkey N\n";
+  for (int round = 1; round <= kRounds; ++round) {
+    text += "idle\n";
+    if (round == shot_round) text += "shot place.png\n";
+    text += "key Enter\n";
+    if (round == 10) text += "idle\nkey Y\n";
+  }
+  text += "idle\n";
+  if (shot_round == kRounds + 1) text += "shot place.png\n";
+  text += "key N\n";
+  return text;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// The straight replay's picture at the place of `shot_round`, headless.
+std::optional<Picture> straight_picture(const TemporaryFolder& folder, int shot_round) {
+  write_file(folder.path() + "/shot.txt", two_matches(shot_round));
+  Process headless({ZEPRA_BINARY, "--headless", "shot.txt"}, {}, folder.path());
+  if (headless.wait_for_exit(20s) != std::optional<int>(0)) return std::nullopt;
+  return read_png_file(folder.path() + "/place.png");
+}
+
+// Every screen pixel of the window's picture is the headless shot's (down
+// to row `rows` of pixels, where blinking text follows).
+::testing::AssertionResult shows_picture(const Picture& window, const Picture& shot,
+                                         int rows = 200) {
+  for (int y = 0; y < std::min(rows, shot.height); ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const Rgb seen = frame_pixel(window, kDefaultBox, shot.width, x, y);
+      if (!(seen == shot.at(x, y))) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << describe(seen) << ", not "
+               << describe(shot.at(x, y));
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool start_prompt_shows(const Picture& p) {
+  return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+}
+
+TEST(ReplaySeek, LandsOnTheStraightReplaysPictureOfEachRoundAndTheFinalScore) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  write_file(folder.path() + "/rec.txt", two_matches());
+  VirtualScreen screen;
+  GameUnderTest window(screen, {"--mute", "--replay", "rec.txt", "--from", "7"}, {}, folder.path());
+  ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
+  EXPECT_NE(window.title().find("replay: round 7 of 20, 0 : 6"), std::string::npos)
+      << window.title();
+
+  const struct {
+    const char* keys;  // typed first ("" for none)
+    int round;         // whose start prompt it lands on
+  } steps[] = {{"", 7}, {"Next", 8}, {"Prior", 7}, {"Prior", 6}, {"Next", 7}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string("after '") + step.keys + "', round " + std::to_string(step.round));
+    if (*step.keys != '\0') window.press_keys({step.keys});
+    const std::optional<Picture> shot = straight_picture(folder, step.round);
+    ASSERT_TRUE(shot);
+    const std::optional<Picture> seen = grab_when(window, 10s, [&](const Picture& p) {
+      return start_prompt_shows(p) && shows_picture(p, *shot);
+    });
+    EXPECT_TRUE(seen) << "never showed round " << step.round << "'s prompt as the straight replay";
+    EXPECT_NE(window.title().find("replay: round " + std::to_string(step.round) + " of 20"),
+              std::string::npos)
+        << window.title();
+  }
+
+  // The final score's two lines (the winner's line below them blinks).
+  const std::optional<Picture> final_shot = straight_picture(folder, kRounds + 1);
+  ASSERT_TRUE(final_shot);
+  window.press_keys({"End"});
+  ASSERT_TRUE(grab_when(window, 10s, [&](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 1, 1, "THE FINAL SCORE IS: PLAYER 1 -", kGrey) &&
+           shows_picture(p, *final_shot, 16);
+  })) << "End did not show the straight replay's final score";
+  EXPECT_NE(window.title().find("replay: round 20 of 20, 0 : 10"), std::string::npos)
+      << window.title();
+}
+
+TEST(ReplaySeek, AReplayWatchedWithSeeksLeavesTheStraightReplaysTrace) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  write_file(folder.path() + "/rec.txt", two_matches());
+  Process headless({ZEPRA_BINARY, "--headless", "rec.txt", "--trace", "straight.jsonl"}, {},
+                   folder.path());
+  ASSERT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
+  const std::string straight = read_file(folder.path() + "/straight.jsonl");
+  ASSERT_FALSE(straight.empty());
+
+  VirtualScreen screen;
+  GameUnderTest window(screen,
+                       {"--mute", "--replay", "rec.txt", "--from", "12", "--trace", "seeks.jsonl"},
+                       {}, folder.path());
+  ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
+  ASSERT_TRUE(grab_when(window, 10s, start_prompt_shows));
+  // Back to the start, on past where it stood, back a round, then to the
+  // final score, where the recording answers N and the game says goodbye.
+  for (const char* key : {"Home", "Next", "Next", "Right", "Prior", "Left", "End"}) {
+    window.press_keys({key});
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(window.process().wait_for_exit(30s), std::optional<int>(0))
+      << window.process().standard_error();
+  EXPECT_TRUE(read_file(folder.path() + "/seeks.jsonl") == straight)
+      << "the trace of the replay watched with seeks differs from the straight replay's";
+}
+
+TEST(ReplaySeek, ARoundTheRecordingLacksIsRefusedBeforeAnyWindow) {
+  TemporaryFolder folder;
+  write_file(folder.path() + "/rec.txt", two_matches());
+  Process zepra({ZEPRA_BINARY, "--replay", "rec.txt", "--from", "21"}, {{"DISPLAY", ""}},
+                folder.path());
+  EXPECT_EQ(zepra.wait_for_exit(20s), std::optional<int>(2));
+  EXPECT_EQ(zepra.standard_error(),
+            "zepra: --from 21: the recording has 20 rounds, so there is no round 21\n");
+}
+
+}  // namespace
