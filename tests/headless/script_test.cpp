@@ -195,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Line numbers count blank lines, comments and CRLF line ends.
         BadLine{"# a match\n\nkey N\r\n  \nwait x\nkey ?\n", 5,
                 "wait needs a whole number of key polls (0 or more), not 'x'"},
-        BadLine{"key N\nkey D\nidle\nkey DD\njump\n", 4, "unknown key 'DD'"}));
+        BadLine{"key N\nkey D\nidle\nkey DD\njump\n", 4, "unknown key 'DD'"},
+        // Each wait may be the longest, but not all of them together: the
+        // line that goes over is named, polls and moments counted alike.
+        BadLine{"wait 100000000\nkey N\nwait 1 moments\n", 3,
+                "the script's waits add up to more than 100000000 key polls and moments here (no "
+                "match needs more)"},
+        BadLine{"wait 60000000 moments\n# more\nwait 40000000\nwait 0\nwait 1\n", 5,
+                "the script's waits add up to more than 100000000 key polls and moments here (no "
+                "match needs more)"}));
 
 TEST(Script, KeepsOrderAndSourceLinesAndSkipsCommentsAndBlanks) {
   const auto script = parse_script("# title\n\nidle\n   # indented comment\nkey N\nwait 3", "t");

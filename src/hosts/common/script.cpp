@@ -204,6 +204,7 @@ Script parse_script(std::string_view text, std::string_view name) {
   script.commands.reserve(command_lines(text));
 
   int line_number = 0;
+  std::uint64_t waited = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
@@ -224,6 +225,18 @@ Script parse_script(std::string_view text, std::string_view name) {
     LineResult result = parse_line(words, script);
     if (!result.command) throw ScriptError(script.name, line_number, result.error);
     result.command->line = static_cast<std::uint32_t>(line_number);
+    if (result.command->kind == ScriptCommand::Kind::Wait ||
+        result.command->kind == ScriptCommand::Kind::WaitMoments) {
+      // Each wait is at most kMostWait, so the sum cannot overflow before
+      // it goes over.
+      waited += result.command->count;
+      if (waited > kMostWaitInAll) {
+        throw ScriptError(script.name, line_number,
+                          "the script's waits add up to more than " +
+                              std::to_string(kMostWaitInAll) +
+                              " key polls and moments here (no match needs more)");
+      }
+    }
     script.commands.push_back(*result.command);
   }
   script.commands.shrink_to_fit();

@@ -24,6 +24,12 @@ namespace hosts::common {
 // prompt adds one poll a rest, so no real match comes near it; a wait beyond
 // it would only keep the program busy for ever.
 inline constexpr std::uint64_t kMostWait = 100'000'000;
+// The most all of a script's waits may add up to, key polls and moments
+// together: a match's game takes some twenty polls a second of play, so this
+// is weeks of play, while a script of many long waits (ten of the longest
+// one kept the program busy for half a minute) is refused at the line that
+// goes over it.
+inline constexpr std::uint64_t kMostWaitInAll = 100'000'000;
 
 // One command, kept small: a long recording holds millions of them.
 struct ScriptCommand {
