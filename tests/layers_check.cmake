@@ -10,10 +10,12 @@ set(forbidden_online "\"run/" "players/" "hosts/" "app_options" "SDL")
 set(forbidden_bots "\"run/" "players/" "online/" "hosts/" "app_options" "SDL" "enet")
 set(forbidden_hosts_common "\"run/" "hosts/sdl/" "hosts/headless/" "hosts/web/" "app_options" "SDL")
 set(forbidden_run "hosts/sdl/" "hosts/headless/" "hosts/web/" "app_options" "SDL" "enet")
+# The relay knows nothing of the game, nor of the program that plays it.
+set(forbidden_relay "\"run/" "game/" "services/" "keys/" "players/" "online/" "bots/" "hosts/" "app_options" "SDL" "enet")
 set(forbidden_hosts_headless "hosts/sdl/" "hosts/web/" "SDL")
 
 set(failures "")
-foreach(layer services game keys players online bots hosts/common run hosts/headless)
+foreach(layer services game keys players online relay bots hosts/common run hosts/headless)
   string(REPLACE "/" "_" key "${layer}")
   file(GLOB_RECURSE sources "${SOURCE_DIR}/src/${layer}/*.cpp" "${SOURCE_DIR}/src/${layer}/*.hpp")
   foreach(source IN LISTS sources)

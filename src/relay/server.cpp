@@ -1,0 +1,343 @@
+// The relay's WebSocket server. One Connection a client; the relay's rules
+// call back through the Outbox below while they handle an event, so
+// nothing here erases a connection that a handler still runs on (each
+// pending operation holds its connection alive).
+#include "relay/server.hpp"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <charconv>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace relay {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string address_text(const tcp::endpoint& endpoint) {
+  net::ip::address address = endpoint.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  return address.to_string();
+}
+
+}  // namespace
+
+class Connection;
+
+class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::Impl> {
+ public:
+  Impl(net::io_context& io, const tcp::endpoint& where, ServerSettings settings)
+      : io_(io), acceptor_(io), tick_(io), settings_(settings), relay_(settings.limits, *this) {
+    beast::error_code error;
+    acceptor_.open(where.protocol(), error);
+    if (!error) acceptor_.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor_.bind(where, error);
+    if (!error) acceptor_.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+      throw ServerError("cannot listen on " + address_text(where) + ":" +
+                        std::to_string(where.port()) + ": " + error.message());
+    }
+  }
+
+  void start() {
+    accept();
+    tick();
+  }
+
+  void send(ClientId client, const Outgoing& message) override;
+  void close(ClientId client, std::uint16_t code, std::string_view reason) override;
+
+  void accept();
+  void tick();
+  void stop(std::string_view reason);
+  void gone(ClientId client);
+
+  net::io_context& io_;
+  tcp::acceptor acceptor_;
+  net::steady_timer tick_;
+  ServerSettings settings_;
+  Relay relay_;
+  std::unordered_map<ClientId, std::shared_ptr<Connection>> connections_;
+  ClientId next_client_ = 1;
+  bool stopped_ = false;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, ClientId id, std::shared_ptr<Server::Impl> server)
+      : ws_(std::move(socket)), id_(id), server_(std::move(server)) {}
+
+  void start() {
+    websocket::stream_base::timeout timeout;
+    timeout.handshake_timeout = server_->settings_.handshake;
+    timeout.idle_timeout = server_->settings_.silent_connection;
+    timeout.keep_alive_pings = true;
+    ws_.set_option(timeout);
+    ws_.read_message_max(server_->relay_.limits().max_message_bytes);
+    ws_.auto_fragment(false);
+    ws_.binary(true);
+    ws_.async_accept([self = shared_from_this()](beast::error_code error) {
+      if (error) {
+        self->fail();
+        return;
+      }
+      self->open_ = true;
+      self->read();
+      self->pump();
+    });
+  }
+
+  void send(const Outgoing& message) {
+    if (closing_) return;
+    const std::size_t size = message.bytes->size();
+    if (message.droppable) {
+      // The first entry may be on its way already: never touch it.
+      for (std::size_t i = queue_.size(); i-- > (writing_ ? 1 : 0);) {
+        Outgoing& waiting = queue_[i];
+        if (waiting.droppable && waiting.bytes->front() == message.bytes->front()) {
+          queued_bytes_ += size - waiting.bytes->size();
+          waiting = message;
+          return;
+        }
+      }
+    }
+    queue_.push_back(message);
+    queued_bytes_ += size;
+    if (queued_bytes_ > most_queued_bytes()) {
+      // It reads far slower than its match goes: cut it off rather than
+      // keep its backlog.
+      net::post(server_->io_, [self = shared_from_this()] { self->fell_behind(); });
+      return;
+    }
+    pump();
+  }
+
+  void close_after_writes(std::uint16_t code, std::string_view reason) {
+    if (closing_) return;
+    // A close reason is at most 123 bytes.
+    closing_ = websocket::close_reason(static_cast<websocket::close_code>(code),
+                                       std::string(reason.substr(0, 123)));
+    pump();
+  }
+
+ private:
+  std::size_t most_queued_bytes() const {
+    return server_->relay_.limits().max_history_bytes + 64 * 1024;
+  }
+
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error) {
+        self->fail();
+        return;
+      }
+      const auto data = self->buffer_.cdata();
+      if (!self->forgotten_) {
+        self->server_->relay_.received(
+            self->id_, self->ws_.got_text(),
+            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()),
+                                          data.size()),
+            Clock::now());
+      }
+      self->buffer_.consume(self->buffer_.size());
+      self->read();
+    });
+  }
+
+  void pump() {
+    if (!open_ || writing_ || close_sent_) return;
+    if (queue_.empty()) {
+      if (closing_) {
+        close_sent_ = true;
+        ws_.async_close(*closing_, [self = shared_from_this()](beast::error_code) {
+          beast::error_code ignored;
+          beast::get_lowest_layer(self->ws_).close(ignored);
+        });
+      }
+      return;
+    }
+    writing_ = true;
+    ws_.text(queue_.front().text);
+    ws_.async_write(net::buffer(*queue_.front().bytes),
+                    [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      self->writing_ = false;
+                      self->queued_bytes_ -= self->queue_.front().bytes->size();
+                      self->queue_.pop_front();
+                      if (error) {
+                        self->fail();
+                        return;
+                      }
+                      self->pump();
+                    });
+  }
+
+  // The connection has failed or closed: the relay hears of it once.
+  void fail() {
+    if (!forgotten_) {
+      forgotten_ = true;
+      server_->gone(id_);
+    }
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+  void fell_behind() {
+    if (forgotten_) return;
+    while (queue_.size() > (writing_ ? 1 : 0)) {
+      queued_bytes_ -= queue_.back().bytes->size();
+      queue_.pop_back();
+    }
+    forgotten_ = true;
+    server_->gone(id_);
+    close_after_writes(kRefusedCloseCode, "read too slowly: the relay cut it off");
+  }
+
+  friend class Server::Impl;
+
+  websocket::stream<tcp::socket> ws_;
+  ClientId id_;
+  // Kept alive by its connections until the last has closed.
+  std::shared_ptr<Server::Impl> server_;
+  beast::flat_buffer buffer_;
+  std::deque<Outgoing> queue_;
+  std::size_t queued_bytes_ = 0;
+  bool open_ = false;
+  bool writing_ = false;
+  bool close_sent_ = false;
+  // The relay has forgotten this client (it closed it, or heard it go).
+  bool forgotten_ = false;
+  std::optional<websocket::close_reason> closing_;
+};
+
+void Server::Impl::send(ClientId client, const Outgoing& message) {
+  const auto found = connections_.find(client);
+  if (found != connections_.end()) found->second->send(message);
+}
+
+void Server::Impl::close(ClientId client, std::uint16_t code, std::string_view reason) {
+  const auto found = connections_.find(client);
+  if (found == connections_.end()) return;
+  const std::shared_ptr<Connection> connection = found->second;
+  connections_.erase(found);
+  connection->forgotten_ = true;
+  connection->close_after_writes(code, reason);
+}
+
+void Server::Impl::gone(ClientId client) {
+  connections_.erase(client);
+  relay_.disconnected(client, Clock::now());
+}
+
+void Server::Impl::accept() {
+  acceptor_.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+    if (self->stopped_) return;
+    if (error) {
+      // Out of descriptors, most likely: try again in a moment rather
+      // than spin.
+      auto retry = std::make_shared<net::steady_timer>(self->io_);
+      retry->expires_after(std::chrono::milliseconds(100));
+      retry->async_wait([self, retry](beast::error_code) {
+        if (!self->stopped_) self->accept();
+      });
+      return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    const tcp::endpoint peer = socket.remote_endpoint(ignored);
+    const ClientId id = self->next_client_++;
+    auto connection = std::make_shared<Connection>(std::move(socket), id, self);
+    self->connections_.emplace(id, connection);
+    self->relay_.connected(id, address_text(peer), Clock::now());
+    connection->start();
+    self->accept();
+  });
+}
+
+void Server::Impl::tick() {
+  tick_.expires_after(std::chrono::seconds(1));
+  tick_.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (error || self->stopped_) return;
+    self->relay_.tick(Clock::now());
+    self->tick();
+  });
+}
+
+void Server::Impl::stop(std::string_view reason) {
+  if (stopped_) return;
+  stopped_ = true;
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+  tick_.cancel();
+  relay_.close_all(reason);
+}
+
+Server::Server(net::io_context& io, const tcp::endpoint& where, ServerSettings settings)
+    : impl_(std::make_shared<Impl>(io, where, settings)) {
+  impl_->start();
+}
+
+Server::~Server() {
+  impl_->stop("the relay is stopping");
+}
+
+tcp::endpoint Server::local_endpoint() const {
+  return impl_->acceptor_.local_endpoint();
+}
+
+void Server::stop(std::string_view reason) {
+  impl_->stop(reason);
+}
+
+Relay::Counts Server::counts() const {
+  return impl_->relay_.counts();
+}
+
+std::optional<tcp::endpoint> read_listen_place(std::string_view text, std::string& error) {
+  std::string_view address = "127.0.0.1";
+  std::string_view port = text;
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+      error = "write an IPv6 address as [ADDRESS]:PORT, not '" + std::string(text) + "'";
+      return std::nullopt;
+    }
+    address = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    if (text.find(':') != colon) {
+      error = "write an IPv6 address as [ADDRESS]:PORT, not '" + std::string(text) + "'";
+      return std::nullopt;
+    }
+    address = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  unsigned number = 0;
+  const auto [end, problem] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (port.empty() || problem != std::errc() || end != port.data() + port.size() ||
+      number > 65535) {
+    error = "needs a port from 0 to 65535, not '" + std::string(port) + "'";
+    return std::nullopt;
+  }
+  beast::error_code bad;
+  const net::ip::address parsed = net::ip::make_address(std::string(address), bad);
+  if (bad) {
+    error =
+        "needs an IP address (like 127.0.0.1, 0.0.0.0 or [::]), not '" + std::string(address) + "'";
+    return std::nullopt;
+  }
+  return tcp::endpoint(parsed, static_cast<unsigned short>(number));
+}
+
+}  // namespace relay

@@ -1,0 +1,258 @@
+// The relay's server over real WebSockets on 127.0.0.1: in process (on its
+// own thread, port chosen by the system), and as the zepra-relay program,
+// stopped by a signal and started again.
+#include "relay/server.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "relay_client.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using relay_test::RelayClient;
+using namespace std::chrono_literals;
+
+class RunningServer {
+ public:
+  explicit RunningServer(relay::ServerSettings settings = {})
+      : server_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}, settings),
+        port_(server_.local_endpoint().port()),
+        thread_([this] { io_.run(); }) {}
+  ~RunningServer() {
+    boost::asio::post(io_, [this] { server_.stop("the relay is stopping"); });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!io_.stopped() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+    }
+    io_.stop();
+    thread_.join();
+  }
+  unsigned short port() const { return port_; }
+
+ private:
+  boost::asio::io_context io_;
+  relay::Server server_;
+  unsigned short port_;
+  std::thread thread_;
+};
+
+std::string code_of(RelayClient& host) {
+  host.say("host");
+  const std::string said = host.read().value_or("");
+  EXPECT_TRUE(said.starts_with("code ")) << said;
+  return said.substr(5);
+}
+
+TEST(RelayServer, CarriesAWholeMatchToThePlayersAndASpectator) {
+  RunningServer server;
+  RelayClient host(server.port());
+  const std::string code = code_of(host);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  EXPECT_EQ(joiner.read(), "paired");
+  EXPECT_EQ(host.read(), "paired");
+
+  joiner.send(std::string("\0hello", 6));
+  EXPECT_EQ(host.read(), std::string("\x02hello", 6));
+  host.send(std::string("\0welcome", 8));
+  EXPECT_EQ(joiner.read(), std::string("\0welcome", 8));
+
+  RelayClient spectator(server.port());
+  spectator.say("watch " + code);
+  EXPECT_EQ(spectator.read(), "watching");
+  EXPECT_EQ(spectator.read(), std::string("\x02hello", 6));
+  EXPECT_EQ(spectator.read(), std::string("\0welcome", 8));
+  host.send(std::string("\x01update", 7));
+  EXPECT_EQ(joiner.read(), std::string("\x01update", 7));
+  EXPECT_EQ(spectator.read(), std::string("\x01update", 7));
+}
+
+TEST(RelayServer, APlayerGoneEndsTheMatchForTheOthersWithAReason) {
+  RunningServer server;
+  std::optional<RelayClient> host(std::in_place, server.port());
+  const std::string code = code_of(*host);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  RelayClient spectator(server.port());
+  spectator.say("watch " + code);
+  EXPECT_EQ(spectator.read(), "watching");
+  host.reset();
+  EXPECT_EQ(joiner.read_until_closed(), "the host left the match");
+  EXPECT_EQ(joiner.closed_code, relay::kEndedCloseCode);
+  EXPECT_EQ(spectator.read_until_closed(), "the host left the match");
+}
+
+TEST(RelayServer, RefusesWithTheReasonInTheClose) {
+  RunningServer server;
+  RelayClient stranger(server.port());
+  stranger.say("join ZZZZ-ZZZZ");
+  EXPECT_EQ(stranger.read_until_closed(),
+            "no match has the code ZZZZ-ZZZZ (unknown, expired or over)");
+  EXPECT_EQ(stranger.closed_code, relay::kRefusedCloseCode);
+
+  RelayClient host(server.port());
+  const std::string code = code_of(host);
+  RelayClient spectator(server.port());
+  spectator.say("watch " + code);
+  EXPECT_EQ(spectator.read(), "watching");
+  spectator.send(std::string("\0key", 4));
+  EXPECT_EQ(spectator.read_until_closed(), "a spectator sends nothing (no keys, no requests)");
+}
+
+TEST(RelayServer, AMessageOverTheLimitClosesItsSenderAndEndsItsMatch) {
+  relay::ServerSettings settings;
+  settings.limits.max_message_bytes = 100;
+  RunningServer server(settings);
+  RelayClient host(server.port());
+  const std::string code = code_of(host);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  EXPECT_EQ(joiner.read(), "paired");
+  joiner.send(std::string(101, '\0'));
+  joiner.read_until_closed();
+  EXPECT_EQ(joiner.closed_code, 1009);  // the WebSocket's "message too big"
+  EXPECT_EQ(host.read(), "paired");
+  EXPECT_EQ(host.read_until_closed(), "the joiner left the match");
+}
+
+// ---- The program ----
+
+struct Program {
+  pid_t pid = -1;
+  fs::path err;
+  unsigned short port = 0;
+};
+
+Program start_relay(const std::vector<std::string>& options, const fs::path& err) {
+  Program program;
+  program.err = err;
+  program.pid = fork();
+  if (program.pid == 0) {
+    std::FILE* redirected = std::freopen(err.c_str(), "w", stderr);
+    (void)redirected;
+    std::vector<std::string> args{ZEPRA_RELAY_BINARY};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return program;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The port from "zepra-relay: listening on 127.0.0.1:PORT", waited for.
+unsigned short listening_port(const Program& program) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string said = read_file(program.err);
+    const std::size_t at = said.find("listening on 127.0.0.1:");
+    if (at != std::string::npos && said.find('\n', at) != std::string::npos) {
+      return static_cast<unsigned short>(std::stoi(said.substr(at + 23)));
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ADD_FAILURE() << "the relay did not say where it listens: " << read_file(program.err);
+  return 0;
+}
+
+// The exit status, or -1 when it had to be killed.
+int wait_for(const Program& program, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(program.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(program.pid, SIGKILL);
+      waitpid(program.pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RelayProgram : public ::testing::Test {
+ protected:
+  fs::path folder_ = fs::path(::testing::TempDir()) /
+                     ("relay-program-" + std::to_string(getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { fs::create_directories(folder_); }
+  void TearDown() override { fs::remove_all(folder_); }
+};
+
+TEST_F(RelayProgram, StopsOnSignalTellingEveryoneAndServesNewMatchesWhenStartedAgain) {
+  Program first = start_relay({"--listen", "127.0.0.1:0"}, folder_ / "first.err");
+  const unsigned short port = listening_port(first);
+  ASSERT_NE(port, 0);
+  {
+    RelayClient host(port);
+    const std::string code = code_of(host);
+    RelayClient joiner(port);
+    joiner.say("join " + code);
+    EXPECT_EQ(joiner.read(), "paired");
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(joiner.read_until_closed(), "the relay is shutting down");
+    EXPECT_EQ(host.read(), "paired");
+    EXPECT_EQ(host.read_until_closed(), "the relay is shutting down");
+  }
+  EXPECT_EQ(wait_for(first, 10s), 0);
+
+  // Started again on the same port: a new match works.
+  Program second =
+      start_relay({"--listen", "127.0.0.1:" + std::to_string(port)}, folder_ / "second.err");
+  ASSERT_EQ(listening_port(second), port);
+  {
+    RelayClient host(port);
+    const std::string code = code_of(host);
+    RelayClient joiner(port);
+    joiner.say("join " + code);
+    EXPECT_EQ(joiner.read(), "paired");
+  }
+  kill(second.pid, SIGINT);
+  EXPECT_EQ(wait_for(second, 10s), 0);
+}
+
+TEST_F(RelayProgram, RefusesBadOptionsAndAPlaceItCannotListenOn) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--listen", "127.0.0.1:99999"}, "--listen needs a port from 0 to 65535, not '99999'"},
+      {{"--listen", "nowhere:7532"}, "--listen needs an IP address"},
+      {{"--listen", "::1:7532"}, "--listen write an IPv6 address as [ADDRESS]:PORT"},
+      {{"--max-spectators", "many"}, "--max-spectators"},
+  };
+  for (const auto& [options, message] : cases) {
+    SCOPED_TRACE(message);
+    const Program program = start_relay(options, folder_ / "bad.err");
+    EXPECT_EQ(wait_for(program, 10s), 2);
+    EXPECT_NE(read_file(program.err).find(message), std::string::npos) << read_file(program.err);
+  }
+  Program first = start_relay({"--listen", "127.0.0.1:0"}, folder_ / "first.err");
+  const unsigned short port = listening_port(first);
+  const Program second =
+      start_relay({"--listen", "127.0.0.1:" + std::to_string(port)}, folder_ / "second.err");
+  EXPECT_EQ(wait_for(second, 10s), 1);
+  EXPECT_NE(read_file(second.err).find("cannot listen on 127.0.0.1:" + std::to_string(port)),
+            std::string::npos)
+      << read_file(second.err);
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(wait_for(first, 10s), 0);
+}
+
+}  // namespace
