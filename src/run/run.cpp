@@ -6,7 +6,10 @@
 namespace run {
 
 Run::Run(RunSettings settings) : settings_(std::move(settings)) {
-  if (settings_.trace != nullptr) trace_.emplace(*settings_.trace);
+  if (settings_.trace != nullptr) {
+    trace_.emplace(*settings_.trace);
+    trace_once_.emplace(*trace_);
+  }
   if (settings_.recording != nullptr) {
     recorder_.emplace(*settings_.recording, settings_.recording_header);
   }
@@ -53,13 +56,26 @@ void Run::sources_type(const keys::HostMoment& now, services::Machine& machine) 
   if (peer_) peer_->source().at_moment(now, machine, keys_in);
 }
 
-hosts::common::RunEnd Run::play(services::Host& host) {
-  type_ahead_.reset();
-  type_ahead_machine_ = nullptr;
-  machine_.emplace(host, trace_ ? &*trace_ : nullptr);
+hosts::common::RunEnd Run::play(
+    services::Host& host, const std::function<void(const hosts::common::RunAgainTo&)>& again) {
+  std::optional<hosts::common::RunEnd> ended;
+  for (bool first = true; !ended; first = false) {
+    if (!first) {
+      state_ = game::GameState{};
+      if (trace_once_) trace_once_->run_started_again();
+    }
+    type_ahead_.reset();
+    type_ahead_machine_ = nullptr;
+    machine_.emplace(host, trace_once_ ? &*trace_once_ : nullptr);
+    try {
+      ended = hosts::common::run_to_end([&] { settings_.program(*machine_, state_); });
+    } catch (const hosts::common::RunAgainTo& target) {
+      if (!again) throw;
+      again(target);
+    }
+  }
+  const hosts::common::RunEnd& end = *ended;
   services::Machine& machine = *machine_;
-  const hosts::common::RunEnd end =
-      hosts::common::run_to_end([&] { settings_.program(machine, state_); });
   // Ended here, so that a run in memory (a test, a source's own checks)
   // has the whole recording when this returns.
   if (recorder_) {

@@ -44,6 +44,8 @@
 
 #include "game/game.hpp"
 #include "game/game_state.hpp"
+#include "hosts/common/calls_once.hpp"
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/text_out.hpp"
@@ -152,7 +154,15 @@ class Run {
   // goodbye to the peer. What the host does last (lingering on the last
   // screen) is up to the host, after this and after the run's files are
   // closed.
-  hosts::common::RunEnd play(services::Host& host);
+  //
+  // A host may throw hosts::common::RunAgainTo out of the game (a replay
+  // seeking back): the program then starts again from the beginning on a
+  // fresh machine and state, `again` being called first (a new script
+  // player, the host told where to land). The game is deterministic, so
+  // the run makes the same calls again: the trace hears each call once.
+  hosts::common::RunEnd play(
+      services::Host& host,
+      const std::function<void(const hosts::common::RunAgainTo&)>& again = {});
   // The machine of the last play (its final display, its moments); only
   // after play().
   const services::Machine& machine() const { return *machine_; }
@@ -161,6 +171,7 @@ class Run {
   RunSettings settings_;
   game::GameState state_;
   std::optional<hosts::common::TraceWriter> trace_;
+  std::optional<hosts::common::CallsOnce> trace_once_;
   std::optional<hosts::common::ScriptRecorder> recorder_;
   std::optional<services::Machine> machine_;
   std::optional<keys::TypeAhead> type_ahead_;

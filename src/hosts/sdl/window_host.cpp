@@ -41,16 +41,16 @@ bool is_modifier_or_lock(SDL_Scancode scancode) {
 }  // namespace
 
 WindowHost::WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
-                       int pace_percent)
+                       int pace_percent, run::Run& run)
     : window_(window),
       audio_(audio),
       stop_signals_(stop_signals),
       pacer_(pace_percent),
       frame_interval_ns_(window.frame_interval_ns()),
+      run_(run),
       base_pace_percent_(pace_percent) {}
 
-void WindowHost::record_to(common::ScriptRecorder& recorder, std::string_view file_name) {
-  recorder_ = &recorder;
+void WindowHost::record_to(std::string_view file_name) {
   mode_text_ = "recording to " + std::string(file_name);
 }
 
@@ -60,6 +60,7 @@ void WindowHost::recording_failed(std::string_view why) {
 
 void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file_name) {
   player_ = &player;
+  run_.add_host_source(player);
   mode_text_ = "replay of " + std::string(file_name) + " (Esc: menu)";
 }
 
@@ -85,7 +86,7 @@ void WindowHost::replay_started_again(common::ScriptPlayer& player) {
 
 void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
-  if (recorder_ != nullptr) recorder_->host_called(now);
+  run_.call_began(now);
   place_ = {machine.moments(), machine.polls(), machine.now_ns()};
   if (passing_silently(machine)) {
     play_sources(machine, now);
@@ -94,14 +95,12 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
-  keys::TypeAhead type_ahead = typing_into(machine);
-  keys::KeySink* keyboard = keyboard_or(type_ahead);
   in_play_ = true;
-  const Outcome slept = serve(machine.display(), keyboard, due_ns, false);
+  const Outcome slept = serve(machine.display(), keyboard(machine), due_ns, false);
   in_play_ = false;
   if (slept == Outcome::StopAsked) stop_run();
   act_on_seek();
-  if (gate_ != nullptr) wait_at_gate(machine, now, keyboard);
+  if (run_.gate() != nullptr) wait_at_gate(machine, now, keyboard(machine));
   // The other sources' keys come when a player's would: during the sleep,
   // so a break cuts a tone that has been heard for a while, as it did live.
   play_sources(machine, now);
@@ -115,12 +114,11 @@ void WindowHost::wait_for_input(services::Machine& machine) {
     return;
   }
   const common::HostMoment now = common::HostMoment::at_rest(machine);
-  if (recorder_ != nullptr) recorder_->host_called(now);
-  if (gate_ != nullptr) {
+  run_.call_began(now);
+  if (run_.gate() != nullptr) {
     // The gate decides where the rest ends: the local keys go to it, and the
     // poll after the rest runs once both sides agree on it.
-    keys::TypeAhead type_ahead = typing_into(machine);
-    wait_at_gate(machine, now, keyboard_or(type_ahead));
+    wait_at_gate(machine, now, keyboard(machine));
     play_sources(machine, now);
     pacer_.anchor(machine.now_ns(), real_now_ns());
     hand_over_sound(machine);
@@ -129,10 +127,8 @@ void WindowHost::wait_for_input(services::Machine& machine) {
   play_sources(machine, now);
   if (machine.keys_waiting() > 0 || machine.break_note()) {
     hold_answered_prompt(machine);
-  } else {
-    keys::TypeAhead type_ahead = typing_into(machine);
-    keys::KeySink* keyboard = keyboard_or(type_ahead);
-    if (serve(machine.display(), keyboard, kNever, true) == Outcome::StopAsked) stop_run();
+  } else if (serve(machine.display(), keyboard(machine), kNever, true) == Outcome::StopAsked) {
+    stop_run();
   }
   // Emulated time stood still while the game waited: start afresh from here
   // so that no debt has built up.
@@ -169,9 +165,9 @@ void WindowHost::hold_answered_prompt(services::Machine& machine) {
   const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
   // A person may still type during the hold (not in a replay): their keys
   // come after the source's, as on one keyboard.
-  keys::TypeAhead type_ahead = typing_into(machine);
-  keys::KeySink* keyboard = keyboard_or(type_ahead);
-  if (serve(machine.display(), keyboard, hold_until_ns, false) == Outcome::StopAsked) stop_run();
+  if (serve(machine.display(), keyboard(machine), hold_until_ns, false) == Outcome::StopAsked) {
+    stop_run();
+  }
 }
 
 bool WindowHost::passing_silently(const services::Machine& machine) {
@@ -271,7 +267,7 @@ void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMome
   for (;;) {
     bool open = false;
     try {
-      open = gate_->open(now, machine, keys::LocalTyping::Maybe);
+      open = run_.gate()->open(now, machine, keys::LocalTyping::Maybe);
     } catch (const services::ProgramEnd&) {
       stopped_by_host_ = true;
       throw;
@@ -288,21 +284,9 @@ void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMome
   if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
 }
 
-keys::TypeAhead WindowHost::typing_into(services::Machine& machine) const {
-  keys::TypeAhead type_ahead(machine);
-  type_ahead.listen(recorder_);
-  return type_ahead;
-}
-
-keys::KeySink* WindowHost::keyboard_or(keys::TypeAhead& type_ahead) const {
-  return keyboard_sink_ != nullptr ? keyboard_sink_ : &type_ahead;
-}
-
 void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
-  keys::TypeAhead type_ahead = typing_into(machine);
   try {
-    if (player_ != nullptr) player_->at_moment(now, machine, type_ahead);
-    for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
+    run_.sources_type(now, machine);
   } catch (const services::ProgramEnd&) {
     // `end`, or an output that failed: stopped where it stands, no lingering.
     stopped_by_host_ = true;
@@ -370,10 +354,10 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
     const int timeout_ms =
         static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
-    if (gate_ != nullptr) {
+    if (keys::KeyGate* gate = run_.gate()) {
       // The gate's sleep (the network) comes first; the window's events are
       // looked at again after at most kGateSliceMs.
-      const bool news = gate_->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
+      const bool news = gate->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
       if (news && gate_news_ends_serve_) return Outcome::GateNews;
       continue;
     }
@@ -418,7 +402,9 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Whoever left the window is not watching the game: it waits.
-          if (focus_pause_ && in_play_ && player_ == nullptr && gate_ == nullptr) paused_ = true;
+          if (focus_pause_ && in_play_ && player_ == nullptr && run_.gate() == nullptr) {
+            paused_ = true;
+          }
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // The lock keys may have changed while the keys went elsewhere.
@@ -484,7 +470,7 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
       const KeyResult result = translator_.key_down(key);
       swallow_next_text_ = false;
       // The online session cannot stop the peer's clock: no pause there.
-      if (result.pause && gate_ == nullptr) paused_ = true;
+      if (result.pause && run_.gate() == nullptr) paused_ = true;
       if (result.toggle_fullscreen) {
         window_.toggle_fullscreen();
         redraw_asked_ = true;
@@ -504,7 +490,7 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
         if (typing_target != nullptr && !result.pause) handle_replay_key(key.symbol);
         return false;
       }
-      if (escape_stops_ && key.symbol == SDLK_ESCAPE && !key.repeat) {
+      if (run_.attract_mode() && key.symbol == SDLK_ESCAPE && !key.repeat) {
         stop_asked_ = true;
         return false;
       }
@@ -694,10 +680,10 @@ std::optional<RealNs> WindowHost::wait_in_menu(const services::Display& display)
         static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
     SDL_Event event;
     bool got = false;
-    if (gate_ != nullptr) {
+    if (keys::KeyGate* gate = run_.gate()) {
       // Online the peer cannot be held, but it waits for this side's keys:
       // the link is served meanwhile, so it hears this side is there.
-      gate_->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
+      gate->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
       got = SDL_PollEvent(&event) == 1;
     } else {
       got = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
@@ -806,9 +792,9 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
       show_note();
     }
   }
+  const std::string status = run_.peer() != nullptr ? run_.peer()->status() : std::string();
   for (const std::string& part :
-       {players_text_, trouble_ ? trouble_() : std::string(), status_ ? status_() : std::string(),
-        replay_place_text(), mode_text_}) {
+       {run_.players_title(), run_.players_trouble(), status, replay_place_text(), mode_text_}) {
     if (part.empty()) continue;
     mode += (mode.empty() ? "" : " - ") + part;
   }

@@ -42,6 +42,7 @@
 #include "hosts/sdl/window_notes.hpp"
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
+#include "run/run.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -69,9 +70,10 @@ class WindowHost : public services::Host {
   // What the title says at the start, until the first key.
   static constexpr const char* kMenuHint = "Esc: menu";
 
-  // `audio` may be null (muted, or no device).
+  // `audio` may be null (muted, or no device). The run gives the key
+  // sources, the recorder, the gate and who plays; it must outlive the host.
   WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignals& stop_signals,
-             int pace_percent);
+             int pace_percent, run::Run& run);
 
   // Opens the sound with `open` just after the first picture is shown rather
   // than before it: looking for a device can take a tenth of a second (and
@@ -81,14 +83,14 @@ class WindowHost : public services::Host {
     open_sound_ = std::move(open);
   }
 
-  // A live run that tells `recorder` every call and every key handed over.
-  // `file_name` is for the title. The recorder must outlive the host.
-  void record_to(common::ScriptRecorder& recorder, std::string_view file_name);
+  // A live run that the run's recorder records to `file_name` (for the
+  // title).
+  void record_to(std::string_view file_name);
   // The recording could no longer be written (`why`): the title says so
   // from now on, while the match goes on.
   void recording_failed(std::string_view why);
-  // A replay: keys from `player`, none from the window. `file_name` is for
-  // the title. The player must outlive the host.
+  // A replay: keys from `player` (the run's first source), none from the
+  // window. `file_name` is for the title. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view file_name);
   // A replay that seeks by `index`: Left and Right step 5 s, PgUp and PgDn
   // go to the previous or next round's start prompt, Home to the start, End
@@ -103,28 +105,6 @@ class WindowHost : public services::Host {
   void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
   // The replay started again from the beginning, keys from `player`.
   void replay_started_again(common::ScriptPlayer& player);
-  // Another source of keys (the computer player, a bot, the peer), asked at
-  // every call after the replay's script. It must outlive the host.
-  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
-  // Who plays whom, for the title ("you vs computer (hard)"). In the attract
-  // mode nobody at the keyboard plays, and Esc ends the run.
-  void show_players(std::string_view players, bool attract_mode) {
-    players_text_ = players;
-    escape_stops_ = attract_mode;
-  }
-  // Where the window's own keys go instead of the machine's type-ahead (the
-  // online session assigns them to a later poll). It must outlive the host.
-  void set_keyboard_sink(keys::KeySink& sink) { keyboard_sink_ = &sink; }
-  // Holds every call until `gate` opens (keys/key_gate.hpp), serving the
-  // window meanwhile; a wait there moves the real-time schedule on rather
-  // than racing to catch up. It must outlive the host.
-  void hold_at(keys::KeyGate& gate) { gate_ = &gate; }
-  // What the title says of the run (who is connected, ...), asked whenever
-  // the title is put right; before the recording's name.
-  void show_status(std::function<std::string()> status) { status_ = std::move(status); }
-  // What has gone wrong with a key source ("bot 1 (x) exited with status
-  // 1"), asked whenever the title is put right; shown before the status.
-  void show_trouble(std::function<std::string()> trouble) { trouble_ = std::move(trouble); }
 
   // The window's keys type through `map`; the lock-key note follows the
   // locks its keys still need.
@@ -210,14 +190,13 @@ class WindowHost : public services::Host {
   // Shows a prompt a moment longer when a source has answered it already,
   // as a person would take a moment to; once a prompt (see PromptHold).
   void hold_answered_prompt(services::Machine& machine);
-  // Serves the window until the gate opens at `now`.
+  // Serves the window until the run's gate opens at `now`; a wait there
+  // moves the real-time schedule on rather than racing to catch up.
   void wait_at_gate(services::Machine& machine, const common::HostMoment& now,
                     keys::KeySink* keyboard);
-  // The machine's type-ahead as a sink, with the recorder listening.
-  keys::TypeAhead typing_into(services::Machine& machine) const;
-  // Where the window's own keys go: the keyboard sink when one is set (the
-  // online session), else `type_ahead`.
-  keys::KeySink* keyboard_or(keys::TypeAhead& type_ahead) const;
+  // Where the window's own keys go: the run's typist sink (the online
+  // session, or the type-ahead).
+  keys::KeySink* keyboard(services::Machine& machine) { return &run_.typist_sink(machine); }
   // Lets the replay's script and every other source type what is due now.
   void play_sources(services::Machine& machine, const common::HostMoment& now);
   // F12: the picture at its displayed shape, as a new PNG in the pictures
@@ -269,10 +248,9 @@ class WindowHost : public services::Host {
   std::optional<std::uint64_t> blink_revision_;
   bool text_blinks_ = false;
   bool cursor_blinks_ = false;
-  // Live recording or replay.
-  common::ScriptRecorder* recorder_ = nullptr;
-  common::ScriptPlayer* player_ = nullptr;
-  std::vector<keys::KeySource*> sources_;
+  run::Run& run_;
+  // A replay's script (also the run's first source).
+  const common::ScriptPlayer* player_ = nullptr;
   PromptHold prompt_hold_;
   // Seeking in a replay.
   const common::ReplayIndex* index_ = nullptr;
@@ -284,16 +262,10 @@ class WindowHost : public services::Host {
   int speed_percent_ = 100;  // of the base pace
   bool sound_afresh_ = false;
   bool dragging_ = false;
-  keys::KeySink* keyboard_sink_ = nullptr;
-  keys::KeyGate* gate_ = nullptr;
   // While waiting at the gate, news from it ends a serve().
   bool gate_news_ends_serve_ = false;
-  std::function<std::string()> status_;
-  std::function<std::string()> trouble_;
   // The title and the note.
   std::string mode_text_;
-  std::string players_text_;
-  bool escape_stops_ = false;
   std::string message_;
   RealNs message_until_ns_ = 0;
   std::optional<LockNote> lock_note_;

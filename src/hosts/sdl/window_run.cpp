@@ -16,10 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "game/game.hpp"
-#include "hosts/common/calls_once.hpp"
 #include "hosts/common/desktop_settings.hpp"
 #include "hosts/common/file_clash.hpp"
 #include "hosts/common/key_map.hpp"
@@ -32,8 +31,6 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_player.hpp"
-#include "hosts/common/script_recorder.hpp"
-#include "hosts/common/trace_writer.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/menu_choices.hpp"
 #include "hosts/sdl/pad_input.hpp"
@@ -45,9 +42,12 @@
 #ifdef ZEPRA_TEST_HOOKS
 #include "hosts/sdl/test_pad.hpp"
 #endif
+#include "hosts/common/text_out.hpp"
 #include "online/settings.hpp"
+#include "run/cast.hpp"
+#include "run/run.hpp"
+#include "run/run_files.hpp"
 #include "services/exit_status.hpp"
-#include "services/machine.hpp"
 
 namespace hosts::sdl {
 
@@ -260,16 +260,13 @@ void remember_window(const std::string& settings_file, const GameWindow& window)
   }
 }
 
-// A live run's recorder, writing to `file` and told every call and key by
-// `host`; a write that fails is said at once, on standard error and in the
-// title, while the match goes on: the player may want to stop and free the
-// disk.
-void record_into(std::optional<common::ScriptRecorder>& recorder, const std::string& path,
-                 common::LiveFile& file, WindowHost& host) {
+// A live run's recording, said in the title; a write that fails is said at
+// once, on standard error and in the title, while the match goes on: the
+// player may want to stop and free the disk.
+void record_into(run::Run& run, const std::string& path, common::LiveFile& file, WindowHost& host) {
   common::FileStream& stream = file.stream();
-  recorder.emplace(stream, common::recording_header(path));
-  host.record_to(*recorder, file_name_of(path));
-  recorder->report_failure_to([&host, &stream, path] {
+  host.record_to(file_name_of(path));
+  run.recorder()->report_failure_to([&host, &stream, path] {
     const std::string why = std::strerror(stream.error());
     say("cannot write recording " + path + ": " + why + "; the match goes on, unrecorded");
     host.recording_failed(why);
@@ -311,9 +308,19 @@ struct WindowRunEnd {
 // run; returns the exit status.
 WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
                             GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
-                            online::Session* online_session, MenuRuns& runs) {
+                            std::unique_ptr<run::Peer> peer, MenuRuns& runs) {
+  std::optional<common::StreamTextOut> trace_out;
+  std::optional<common::StreamTextOut> record_out;
+  if (ready.trace_output) trace_out.emplace(ready.trace_output->stream());
+  if (ready.record_output) record_out.emplace(ready.record_output->stream());
+  run::RunSettings settings;
+  settings.trace = trace_out ? &*trace_out : nullptr;
+  settings.recording = record_out ? &*record_out : nullptr;
+  if (record_out) settings.recording_header = common::recording_header(*options.record_file);
+  run::Run run(settings);
+
   SDL_StartTextInput();
-  WindowHost host(window, nullptr, stop_signals, options.pace_percent);
+  WindowHost host(window, nullptr, stop_signals, options.pace_percent, run);
   host.set_key_map(key_map);
   host.show_menu_hint(runs.first);
   if (!runs.opening_note.empty()) host.show_opening_note(runs.opening_note);
@@ -345,95 +352,50 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
     host.seek_in(*ready.replay_index);
     if (ready.replay_start) host.run_silently_to(*ready.replay_start);
   }
-  std::optional<common::ScriptRecorder> recorder;
-  if (options.record_file) record_into(recorder, *options.record_file, *ready.record_output, host);
-  std::optional<common::TraceWriter> trace;
-  if (ready.trace_output) trace.emplace(ready.trace_output->stream());
-  // A replay seeking back runs again from the start: the trace hears each
-  // call once.
-  std::optional<common::CallsOnce> trace_once;
-  if (trace) trace_once.emplace(*trace);
+  if (record_out) record_into(run, *options.record_file, *ready.record_output, host);
 
   // Bots never hold the window up: a slow one misses steps, a failed one is
   // named in the title while its cycle runs on.
-  game::GameState state;
-  common::ExtraPlayers players;
   try {
-    players = common::players_from_options(
-        {options.computer, options.level, options.bots, options.bot_timeout_ms}, state,
-        bots::BotPace::NeverWait, std::cerr);
+    run::add_players(run, {options.computer, options.level, options.bots, options.bot_timeout_ms},
+                     bots::BotPace::NeverWait, std::cerr);
   } catch (const common::BotStartError& error) {
     say(error.what());
     return {bots::kBotFailureStatus, {}};
   }
-  for (const std::unique_ptr<keys::KeySource>& source : players.sources) host.add_source(*source);
-  host.show_players(players.title, players.attract_mode);
-  if (!players.bots.empty()) {
-    host.show_trouble([&players] {
-      std::string trouble;
-      for (const bots::BotPlayer* bot : players.bots) {
-        if (bot->failure().empty()) continue;
-        trouble += (trouble.empty() ? "" : "; ") + bot->failure();
-      }
-      return trouble;
-    });
-  }
-  if (online_session != nullptr) {
-    // Online, the window's keys go to the session, which holds each call
-    // until both sides' keys for it are known and then types them.
-    host.set_keyboard_sink(*online_session);
-    host.hold_at(*online_session);
-    host.add_source(*online_session);
-    host.show_status([online_session] { return online_session->status(); });
-  }
+  // Online, the window's keys go to the session, which holds each call
+  // until both sides' keys for it are known and then types them.
+  if (peer) run.go_online(std::move(peer));
 
-  std::optional<services::Machine> machine;
-  machine.emplace(host, trace_once ? &*trace_once : nullptr);
-  std::optional<common::RunEnd> ended;
-  while (!ended) {
-    try {
-      ended = common::run_to_end([&] { game::run_game(*machine, state); });
-    } catch (const common::RunAgainTo& again) {
-      // A replay seeking back: the same recording from its start, on a new
-      // machine, silently up to the place wanted.
-      state = game::GameState{};
-      player.emplace(*ready.replay_script, outputs);
-      host.replay_started_again(*player);
-      host.run_silently_to(again.target);
-      if (trace_once) trace_once->run_started_again();
-      machine.emplace(host, trace_once ? &*trace_once : nullptr);
-    }
-  }
-  const common::RunEnd& run = *ended;
-  for (bots::BotPlayer* bot : players.bots) bot->end();
-  if (online_session != nullptr) online_session->finish();
-
-  common::RunOutputs closing;
-  closing.recorder = recorder ? &*recorder : nullptr;
-  closing.recording_path = options.record_file.value_or("");
-  closing.stopped_by_host = host.stopped_by_host();
-  closing.moments_at_end = machine->moments();
-  closing.trace = trace ? &*trace : nullptr;
-  closing.trace_file = ready.trace_output ? &*ready.trace_output : nullptr;
-  closing.trace_path = options.trace_file.value_or("");
-  const int status = common::end_run(run, closing, std::cerr);
+  // A replay seeking back runs again from the start, on a new machine and
+  // with a new player, silently up to the place wanted.
+  const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
+    player.emplace(*ready.replay_script, outputs);
+    host.replay_started_again(*player);
+    host.run_silently_to(again.target);
+  });
+  const int status = run::close_run(
+      run, end,
+      {options.record_file.value_or(""), ready.trace_output ? &*ready.trace_output : nullptr,
+       options.trace_file.value_or("")},
+      std::cerr);
   // Everything is written before the last screen lingers.
-  host.program_ended(*machine);
+  host.program_ended(run.machine());
   remember_window(options.settings_file, window);
   return {status, host.chosen_way()};
 }
 
-// The online session a way to play asks for, made into `session` before its
+// The online session a way to play asks for, made into `peer` before its
 // run starts; says why not in `why_not` (a port already taken, a name not
 // found).
-void start_online_session(const app::AppOptions& options, std::optional<online::Session>& session,
+void start_online_session(const app::AppOptions& options, std::unique_ptr<run::Peer>& peer,
                           std::string& why_not) {
   std::string error;
   if (auto settings =
           online::settings_from(options.host_place, options.join_place,
                                 options.online_timeout_seconds, false, app::kVersion, error)) {
     try {
-      session.emplace(*settings);
+      peer = run::online_peer(*settings);
     } catch (const online::SessionError& failure) {
       why_not = failure.what();
     }
@@ -446,7 +408,7 @@ void start_online_session(const app::AppOptions& options, std::optional<online::
 // way to play; returns the last run's exit status.
 int play_runs(const app::AppOptions& first_options, GameWindow& window,
               const StopSignals& stop_signals, Preparation& ready,
-              std::optional<online::Session>& online_session) {
+              std::unique_ptr<run::Peer> peer) {
   app::AppOptions options = first_options;
   const common::WayToPlay remembered =
       options.settings_file.empty()
@@ -464,11 +426,11 @@ int play_runs(const app::AppOptions& first_options, GameWindow& window,
   for (;;) {
     const WindowRunEnd end =
         play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides), window,
-                       stop_signals, ready, online_session ? &*online_session : nullptr, runs);
+                       stop_signals, ready, std::move(peer), runs);
     if (!end.next) return end.status;
     runs.first = false;
     runs.opening_note.clear();
-    online_session.reset();
+    peer.reset();
     ready.replay_script.reset();
     ready.trace_output.reset();
     ready.record_output.reset();
@@ -477,7 +439,7 @@ int play_runs(const app::AppOptions& first_options, GameWindow& window,
     if (next.replay_file && !load_replay(next, ready)) {
       why_not = "cannot replay " + file_name_of(*next.replay_file);
     } else if (next.host_place || next.join_place) {
-      start_online_session(next, online_session, why_not);
+      start_online_session(next, peer, why_not);
     }
     if (!why_not.empty()) {
       // Said on the terminal in full, and in the window until a key; two
@@ -497,13 +459,13 @@ int run_window(const app::AppOptions& options) {
   Preparation ready;
   if (!prepare(options, ready)) return services::kExitUsage;
   // A port already taken is refused before any window shows.
-  std::optional<online::Session> online_session;
+  std::unique_ptr<run::Peer> peer;
   std::string online_error;
   if (auto settings = online::settings_from(options.host_place, options.join_place,
                                             options.online_timeout_seconds, false, app::kVersion,
                                             online_error)) {
     try {
-      online_session.emplace(*settings);
+      peer = run::online_peer(*settings);
     } catch (const online::SessionError& error) {
       say(error.what());
       ready.abandon();
@@ -526,7 +488,7 @@ int run_window(const app::AppOptions& options) {
     return services::kExitFailure;
   }
   if (ready.record_output) ready.record_output->start();
-  return play_runs(options, *window, stop_signals, ready, online_session);
+  return play_runs(options, *window, stop_signals, ready, std::move(peer));
 }
 
 int list_pads() {

@@ -25,22 +25,19 @@ constexpr std::uint8_t kEscape = 27;
 
 }  // namespace
 
-LiveRecording::LiveRecording(std::string file_name, std::string_view header)
-    : file_name_(std::move(file_name)), recorder_(out_, header) {}
-
-std::string LiveRecording::text_if_stopped_now() {
+std::string LiveRecording::text_if_stopped_now(const common::ScriptRecorder& recorder) {
   const std::size_t so_far = out_.text().size();
   // A copy of the recorder in its present state writes the ending onto the
   // same text, which then goes back to what it held.
-  common::ScriptRecorder ending = recorder_;
+  common::ScriptRecorder ending = recorder;
   ending.run_stopped_by_host();
   std::string text = out_.text();
   out_.truncate(so_far);
   return text;
 }
 
-WebHost::WebHost(Page& page, int pace_percent)
-    : page_(page), pacer_(pace_percent), tones_(kSoundRateHz, pace_percent) {
+WebHost::WebHost(Page& page, int pace_percent, run::Run& run)
+    : page_(page), run_(run), pacer_(pace_percent), tones_(kSoundRateHz, pace_percent) {
   last_turn_ns_ = real_now_ns();
 }
 
@@ -51,13 +48,14 @@ void WebHost::record_to(LiveRecording& recording) {
 
 void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
   player_ = &player;
+  run_.add_host_source(player);
   page_.set_status("replay of " + std::string(name) + " (Esc ends it)");
   page_.set_note({}, {});
 }
 
 void WebHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
-  if (recording_ != nullptr) recording_->recorder().host_called(now);
+  run_.call_began(now);
   const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
   serve(machine, due_ns, false);
@@ -72,7 +70,7 @@ void WebHost::wait_for_input(services::Machine& machine) {
     return;
   }
   const common::HostMoment now = common::HostMoment::at_rest(machine);
-  if (recording_ != nullptr) recording_->recorder().host_called(now);
+  run_.call_began(now);
   play_sources(machine, now);
   if (machine.keys_waiting() == 0 && !machine.break_note()) serve(machine, kNever, true);
   // Emulated time stood still while the game waited: no debt has built up.
@@ -100,17 +98,9 @@ void WebHost::rest_in_replay(services::Machine& machine) {
   hand_over_sound(machine);
 }
 
-keys::TypeAhead WebHost::typing_into(services::Machine& machine) {
-  keys::TypeAhead type_ahead(machine);
-  if (recording_ != nullptr) type_ahead.listen(&recording_->recorder());
-  return type_ahead;
-}
-
 void WebHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
-  keys::TypeAhead type_ahead = typing_into(machine);
   try {
-    if (player_ != nullptr) player_->at_moment(now, machine, type_ahead);
-    for (keys::KeySource* source : sources_) source->at_moment(now, machine, type_ahead);
+    run_.sources_type(now, machine);
   } catch (const services::ProgramEnd&) {
     // `end`: stopped where it stands.
     stopped_by_host_ = true;
@@ -162,9 +152,9 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
     return false;
   }
   watch_locks(key);
-  keys::TypeAhead type_ahead = typing_into(machine);
-  if (result.break_key) type_ahead.press_break();
-  for (const services::Keystroke& keystroke : result.keystrokes) type_ahead.type(keystroke);
+  keys::KeySink& keyboard = run_.typist_sink(machine);
+  if (result.break_key) keyboard.press_break();
+  for (const services::Keystroke& keystroke : result.keystrokes) keyboard.type(keystroke);
   return result.break_key || !result.keystrokes.empty();
 }
 
@@ -172,7 +162,8 @@ void WebHost::handle_request(PageRequest request) {
   switch (request.kind) {
     case PageRequest::Kind::SaveRecording:
       if (recording_ != nullptr) {
-        page_.offer_file(recording_->file_name(), recording_->text_if_stopped_now());
+        page_.offer_file(recording_->file_name(),
+                         recording_->text_if_stopped_now(*run_.recorder()));
       } else {
         page_.set_status("a replay is not recorded again: save the recording while you play");
       }

@@ -34,6 +34,7 @@
 #include "hosts/sdl/window_notes.hpp"
 #include "hosts/web/web_page.hpp"
 #include "keys/key_source.hpp"
+#include "run/run.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 
@@ -41,23 +42,23 @@ namespace hosts::web {
 
 using RealNs = sdl::RealNs;
 
-// A live run's recording: the recorder and the text it has written.
+// A live run's recording: the text the run's recorder writes, and its name.
 class LiveRecording {
  public:
-  LiveRecording(std::string file_name, std::string_view header);
-  common::ScriptRecorder& recorder() { return recorder_; }
+  explicit LiveRecording(std::string file_name) : file_name_(std::move(file_name)) {}
+  // Where the run's recorder writes.
+  common::StringTextOut& out() { return out_; }
   const std::string& file_name() const { return file_name_; }
   // The text so far.
   const std::string& text() const { return out_.text(); }
-  // The text as it would stand if the host stopped the run at the last
-  // call: what a save in the middle of a match offers. The recording itself
-  // goes on unchanged.
-  std::string text_if_stopped_now();
+  // The text as `recorder` (writing here) would leave it if the host
+  // stopped the run at the last call: what a save in the middle of a match
+  // offers. The recording itself goes on unchanged.
+  std::string text_if_stopped_now(const common::ScriptRecorder& recorder);
 
  private:
   std::string file_name_;
   common::StringTextOut out_;
-  common::ScriptRecorder recorder_;
 };
 
 class WebHost : public services::Host {
@@ -80,16 +81,16 @@ class WebHost : public services::Host {
   // to pass it to the browser's audio thread.
   static constexpr double kSoundLeadS = 0.03;
 
-  WebHost(Page& page, int pace_percent);
+  // The run gives the key sources and the recorder; it must outlive the
+  // host.
+  WebHost(Page& page, int pace_percent, run::Run& run);
 
-  // Live: tell `recording` every call and key. It must outlive the host.
+  // Live: the run's recorder writes into `recording`, which a save offers.
+  // It must outlive the host.
   void record_to(LiveRecording& recording);
-  // A replay: keys from `player`, none from the page. `name` is for the
-  // status line. The player must outlive the host.
+  // A replay: keys from `player` (the run's first source), none from the
+  // page. `name` is for the status line. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view name);
-  // Another source of keys, called after the page's keys at every pace
-  // point and rest. It must outlive the host.
-  void add_source(keys::KeySource& source) { sources_.push_back(&source); }
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -117,8 +118,6 @@ class WebHost : public services::Host {
   void hand_over_sound(const services::Machine& machine);
   void rest_in_replay(services::Machine& machine);
   void play_sources(services::Machine& machine, const common::HostMoment& now);
-  // The page's keys enter here, where the recorder listens.
-  keys::TypeAhead typing_into(services::Machine& machine);
   [[noreturn]] void stop_run();
   RealNs real_now_ns() { return page_.now_ns(); }
 
@@ -130,6 +129,7 @@ class WebHost : public services::Host {
   };
 
   Page& page_;
+  run::Run& run_;
   sdl::RealTimePacer pacer_;
   sdl::ToneHandover tones_;
   bool stopped_by_host_ = false;
@@ -148,8 +148,7 @@ class WebHost : public services::Host {
   std::string note_text_;
   // Live recording or replay.
   LiveRecording* recording_ = nullptr;
-  common::ScriptPlayer* player_ = nullptr;
-  std::vector<keys::KeySource*> sources_;
+  const common::ScriptPlayer* player_ = nullptr;
   std::optional<common::Script> replay_;
 };
 

@@ -3,13 +3,12 @@
 
 #include <utility>
 
-#include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script_player.hpp"
-#include "hosts/common/trace_writer.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/web/web_host.hpp"
-#include "services/machine.hpp"
+#include "run/run.hpp"
 
 namespace hosts::web {
 
@@ -64,44 +63,42 @@ void WebSession::run(std::optional<int> runs) {
 }
 
 std::optional<common::Script> WebSession::play(const std::optional<common::Script>& replay) {
-  WebHost host(page_, settings_.pace_percent);
+  std::optional<LiveRecording> recording;
+  run::RunSettings run_settings;
+  if (!replay) {
+    recording.emplace(settings_.recording_name ? settings_.recording_name()
+                                               : std::string("zepra-match.txt"));
+    run_settings.recording = &recording->out();
+    if (settings_.recording_header) {
+      run_settings.recording_header = settings_.recording_header(recording->file_name());
+    }
+  }
+  common::StringTextOut trace_text;
+  if (settings_.trace) run_settings.trace = &trace_text;
+  run::Run run(run_settings);
+
+  WebHost host(page_, settings_.pace_percent, run);
   std::optional<PageReplay> page_replay;
   NoOutputs outputs;
   std::optional<common::ScriptPlayer> player;
-  std::optional<LiveRecording> recording;
   if (replay) {
     page_replay = page_replay_of(*replay);
     player.emplace(page_replay->script, outputs);
     host.replay_from(*player, page_replay->script.name);
   } else {
-    const std::string name =
-        settings_.recording_name ? settings_.recording_name() : std::string("zepra-match.txt");
-    const std::string header =
-        settings_.recording_header ? settings_.recording_header(name) : std::string();
-    recording.emplace(name, header);
     host.record_to(*recording);
   }
-  common::StringTextOut trace_text;
-  std::optional<common::TraceWriter> trace;
-  if (settings_.trace) trace.emplace(trace_text);
-
-  services::Machine machine(host, trace ? &*trace : nullptr);
-  game::GameState state;
-  // The end as every host takes it (hosts/common/run_end.hpp).
-  const common::RunEnd run = common::run_to_end([&] { game::run_game(machine, state); });
+  // The end as every host takes it: the recording and the trace are whole.
+  const common::RunEnd end = run.play(host);
   if (recording) {
-    common::end_recording(recording->recorder(), host.stopped_by_host(), machine.moments());
     last_recording_ = recording->text();
     last_recording_name_ = recording->file_name();
   }
-  if (trace) {
-    trace->finish();
-    page_.append_trace(trace_text.text());
-  }
-  host.program_ended(machine);
+  if (settings_.trace) page_.append_trace(trace_text.text());
+  host.program_ended(run.machine());
   if (std::optional<common::Script> dropped = host.take_replay()) return dropped;
 
-  std::string message = run.error_line;
+  std::string message = end.error_line;
   if (message.empty() && replay) {
     message = "The replay of " + replay->name + " has ended.";
     if (page_replay->skipped > 0) {
