@@ -19,10 +19,15 @@
   const overText = document.getElementById("over-text");
   const muteButton = document.getElementById("mute");
   const fileInput = document.getElementById("file");
+  const linkBox = document.getElementById("link");
+  const notice = document.getElementById("notice");
   const address = new URLSearchParams(location.search);
 
   // Request kinds, as the game reads them.
-  const SAVE = 0, REPLAY = 1, AGAIN = 2;
+  const SAVE = 0, REPLAY = 1, AGAIN = 2, SHARE = 3;
+  // The longest recording the page takes from a link or an address, as the
+  // program takes from a file.
+  const kMostRecordingBytes = 64 * 1024 * 1024;
 
   let wake = null;
   let picture = null;    // the whole screen's pixels, as last shown
@@ -122,6 +127,21 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
       page.setStatus("saved as " + name);
     },
+    // A link that carries the recording `text` in its fragment, packed with
+    // the browser's own deflate and written in URL-safe base64.
+    offerLink(name, text) {
+      packed(text).then((data) => {
+        const fragment = new URLSearchParams({ name, recording: data });
+        const url = location.origin + location.pathname + location.search.replace(/[?&]replay=[^&]*/, "") + "#" + fragment;
+        linkBox.value = url;
+        linkBox.hidden = false;
+        linkBox.select();
+        page.shared.push(url);
+        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).catch(() => {});
+        page.setStatus("a link to " + name + " (" + url.length + " characters) is below: whoever opens it watches the match");
+      }, (error) => page.setStatus("no link: " + error.message));
+    },
+    shared: [],
     appendTrace(text) { page.trace += text; },
     gameOver(message) {
       overText.textContent = message || "Thanks for playing.";
@@ -280,6 +300,7 @@
     if (sound) sound.volume.gain.value = muted ? 0 : 0.15;
   });
   button("save", () => ask(SAVE));
+  button("share", () => ask(SHARE));
   button("open", () => fileInput.click());
   button("again", playAgain);
   fileInput.addEventListener("change", () => {
@@ -297,6 +318,87 @@
     document.body.classList.remove("dragging");
     replayFile(event.dataTransfer.files[0]);
   });
+
+  // -- recordings carried by links --------------------------------------
+  function toBase64Url(bytes) {
+    let text = "";
+    for (let at = 0; at < bytes.length; at += 8192) {
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+    }
+    return btoa(text).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
+  function fromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error("it holds characters a link's recording never has");
+    const plain = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+    const bytes = new Uint8Array(plain.length);
+    for (let at = 0; at < plain.length; at += 1) bytes[at] = plain.charCodeAt(at);
+    return bytes;
+  }
+  async function streamed(bytes, transform) {
+    const reader = new Blob([bytes]).stream().pipeThrough(transform).getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      length += value.length;
+      if (length > kMostRecordingBytes) throw new Error("it unpacks to more than 64 MiB");
+      parts.push(value);
+    }
+    const whole = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return whole;
+  }
+  async function packed(text) {
+    return toBase64Url(await streamed(new TextEncoder().encode(text), new CompressionStream("deflate-raw")));
+  }
+  async function unpacked(data) {
+    const bytes = await streamed(fromBase64Url(data), new DecompressionStream("deflate-raw"));
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  }
+  function say(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+  // A recording named by the address: packed into its fragment by the
+  // share button, or fetched from ?replay=URL. Anything wrong with it is
+  // said below the picture, and the page plays on as ever.
+  async function replayFromAddress() {
+    const fragment = new URLSearchParams(location.hash.slice(1));
+    if (fragment.has("recording")) {
+      const name = (fragment.get("name") || "shared-match.txt").slice(0, 200);
+      try {
+        ask(REPLAY, name, await unpacked(fragment.get("recording")));
+      } catch (error) {
+        say("This link's recording is damaged, so it cannot be replayed (" + (error.message || "it does not unpack") + "). The game plays as usual.");
+      }
+      return;
+    }
+    const source = address.get("replay");
+    if (source === null) return;
+    let url;
+    try {
+      url = new URL(source, location.href);
+    } catch (error) {
+      say("The address to replay from, " + source.slice(0, 200) + ", is not an address.");
+      return;
+    }
+    try {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error("the server answered " + response.status);
+      const text = await response.text();
+      if (text.length > kMostRecordingBytes) throw new Error("it is larger than 64 MiB");
+      const name = decodeURIComponent(url.pathname.split("/").pop() || "") || "recording.txt";
+      ask(REPLAY, name.slice(0, 200), text);
+    } catch (error) {
+      say("The recording at " + url.href.slice(0, 200) + " cannot be fetched (" + (error.message || "no answer") + "). The game plays as usual.");
+    }
+  }
+  replayFromAddress();
 
   window.Module = { zepraPage: page };
 })();

@@ -248,3 +248,73 @@ test("a native recording chosen in the page replays there with the native trace"
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The page's link to the match: its fragment, from the server's address on.
+async function sharedLink(page) {
+  await page.click("#share");
+  await page.waitForFunction(() => Module.zepraPage.shared.length > 0);
+  return page.evaluate(() => Module.zepraPage.shared[Module.zepraPage.shared.length - 1]);
+}
+
+test("the share button's link replays the match in a page of its own, with the native trace", async () => {
+  const script = "idle\nkey N\nidle\nkey Enter\nwait 6\nkey W\nwait 9\nkey 4\nwait 12\nkey D\nwait 30\nkey B\n";
+  const native = h.runNative(script, ["--trace", "trace.json"]);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeTrace = fs.readFileSync(path.join(native.folder, "trace.json"), "utf8");
+
+  const { page, problems } = await h.openPage(browser, server, "?trace&pace=1000");
+  await page.setInputFiles("#file", { name: "shared.txt", mimeType: "text/plain", buffer: Buffer.from(script) });
+  await page.waitForSelector("#over:not([hidden])", { timeout: 30000 });
+  const link = await sharedLink(page);
+  assert.ok(link.startsWith(server.url), link);
+  assert.match(link, /#name=shared\.txt&recording=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.inputValue("#link"), link, "the link is shown to copy");
+  await page.close();
+
+  // Opened afresh, the link plays the recording it carries.
+  const opened = await h.openPage(browser, server, link.slice(server.url.length));
+  await opened.page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of shared.txt"));
+  await opened.page.waitForSelector("#over:not([hidden])", { timeout: 30000 });
+  const traces = await opened.page.evaluate(() => Module.zepraPage.trace);
+  assert.ok(traces.endsWith(nativeTrace), "the linked replay made the native trace");
+  assert.equal(await opened.page.isHidden("#notice"), true);
+  assert.deepEqual([...problems, ...opened.problems], []);
+  await opened.page.close();
+});
+
+test("a damaged link or an address that cannot be fetched is said, and the page plays on", async () => {
+  const { page } = await h.openPage(browser, server, "?pace=1000");
+  await page.keyboard.press("Shift+N");
+  await waitForStillPicture(page, 200);
+  const link = await sharedLink(page);
+  const data = new URL(link).hash.match(/recording=([A-Za-z0-9_-]+)/)[1];
+  await page.close();
+
+  for (const [query, said] of [
+    ["#name=cut.txt&recording=" + data.slice(0, Math.floor(data.length / 2)), /recording is damaged/],
+    ["#name=odd.txt&recording=" + data.slice(0, 8) + "%21%21" + data.slice(8), /recording is damaged/],
+    ["#recording=", /recording is damaged/],
+    ["?replay=no-such-recording.txt", /cannot be fetched \(the server answered 404\)/],
+  ]) {
+    const opened = await h.openPage(browser, server, query);
+    await opened.page.waitForSelector("#notice:not([hidden])", { timeout: 10000 });
+    assert.match(await opened.page.textContent("#notice"), said, query);
+    // The game runs as ever: the title asks its question and N answers it.
+    await waitForStillPicture(opened.page);
+    assertSamePicture(await h.canvasPixels(opened.page), nativeShot("idle\n"), `the title after ${query}`);
+    await opened.page.close();
+  }
+});
+
+test("?replay=URL plays the recording the page fetches", async () => {
+  const script = "idle\nkey N\nidle\nkey Enter\nwait 8\nkey Z\nwait 40\nkey B\n";
+  const native = h.runNative(script, ["--trace", "trace.json"]);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeTrace = fs.readFileSync(path.join(native.folder, "trace.json"), "utf8");
+  const url = "data:text/plain;base64," + Buffer.from(script).toString("base64");
+  const { page, problems } = await h.openPage(browser, server, "?trace&pace=1000&replay=" + encodeURIComponent(url));
+  await page.waitForSelector("#over:not([hidden])", { timeout: 30000 });
+  assert.ok((await page.evaluate(() => Module.zepraPage.trace)).endsWith(nativeTrace));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

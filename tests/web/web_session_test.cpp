@@ -86,6 +86,9 @@ class FakePage : public hosts::web::Page {
   void offer_file(std::string_view name, std::string_view text) override {
     files.emplace_back(std::string(name), std::string(text));
   }
+  void offer_link(std::string_view name, std::string_view text) override {
+    links.emplace_back(std::string(name), std::string(text));
+  }
   void append_trace(std::string_view text) override { traces.emplace_back(text); }
   void game_over(std::string_view message) override { endings.emplace_back(message); }
 
@@ -101,7 +104,7 @@ class FakePage : public hosts::web::Page {
   int pictures = 0;
   hosts::common::RgbFrame last_picture;
   std::vector<std::string> notes, statuses, traces, endings;
-  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::pair<std::string, std::string>> files, links;
   std::vector<Tone> tones;
 
  private:
@@ -201,6 +204,26 @@ TEST(PageRecording, SavedInTheMiddleReplaysUpToThatMomentAndTheMatchGoesOn) {
   EXPECT_EQ(live.substr(0, replayed.size()), replayed);
   EXPECT_NE(replayed.find(R"({"op":"poll_key","result":"W"})"), std::string::npos);
   EXPECT_EQ(replayed.find(R"({"op":"poll_key","result":"A"})"), std::string::npos);
+}
+
+TEST(PageShare, TheLinkCarriesTheMatchPlayedSoFarOrTheReplayJustSeen) {
+  const std::string script = "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nwait 20\n";
+  const PageRequest share{PageRequest::Kind::Share, {}, {}};
+  FakePage page(120'000 * kMs);
+  play_short_match(page);
+  page.ask(1600, share);  // in play: what was played so far, ending there
+  page.ask(9000, share);  // after the end: the whole match
+  page.ask(9500, replay("shared.txt", script));
+  page.ask(40'000, share);  // after the replay: the replay's own text
+  run_session(page, 3);
+
+  ASSERT_EQ(page.links.size(), 3u);
+  EXPECT_EQ(page.links[0].first, "match.txt");
+  EXPECT_EQ(page.links[0].second.substr(page.links[0].second.size() - 4), "end\n");
+  ASSERT_EQ(page.traces.size(), 2u);
+  EXPECT_EQ(hosts::headless::run_script_text(page.links[1].second, "match.txt").trace,
+            page.traces[0]);
+  EXPECT_EQ(page.links[2], (std::pair<std::string, std::string>("shared.txt", script)));
 }
 
 TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {

@@ -50,6 +50,9 @@ EM_JS(void, zepra_page_play_tone, (double sequence, double start_s, double end_s
 EM_JS(void, zepra_page_offer_file, (const char* name, const char* text, int length), {
   Module.zepraPage.offerFile(UTF8ToString(name), UTF8ToString(text, length));
 });
+EM_JS(void, zepra_page_offer_link, (const char* name, const char* text, int length), {
+  Module.zepraPage.offerLink(UTF8ToString(name), UTF8ToString(text, length));
+});
 EM_JS(void, zepra_page_append_trace, (const char* text, int length), {
   Module.zepraPage.appendTrace(UTF8ToString(text, length));
 });
@@ -127,6 +130,9 @@ std::optional<PageRequest> BrowserPage::next_request() {
       break;
     case 2:
       request.kind = PageRequest::Kind::PlayAgain;
+      break;
+    case 3:
+      request.kind = PageRequest::Kind::Share;
       break;
     default:
       request.kind = PageRequest::Kind::SaveRecording;
@@ -220,6 +226,10 @@ void BrowserPage::play_tone(std::uint64_t sequence, double start_s, double end_s
 
 void BrowserPage::offer_file(std::string_view name, std::string_view text) {
   zepra_page_offer_file(terminated(name).c_str(), text.data(), static_cast<int>(text.size()));
+}
+
+void BrowserPage::offer_link(std::string_view name, std::string_view text) {
+  zepra_page_offer_link(terminated(name).c_str(), text.data(), static_cast<int>(text.size()));
 }
 
 void BrowserPage::append_trace(std::string_view text) {

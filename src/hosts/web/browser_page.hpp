@@ -24,6 +24,7 @@ class BrowserPage : public Page {
   void play_tone(std::uint64_t sequence, double start_s, double end_s,
                  double frequency_hz) override;
   void offer_file(std::string_view name, std::string_view text) override;
+  void offer_link(std::string_view name, std::string_view text) override;
   void append_trace(std::string_view text) override;
   void game_over(std::string_view message) override;
 

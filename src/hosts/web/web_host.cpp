@@ -171,6 +171,7 @@ void WebHost::handle_request(PageRequest request) {
     case PageRequest::Kind::Replay:
       try {
         replay_ = common::parse_script(request.text, request.name);
+        replay_text_ = std::move(request.text);
         stop_asked_ = true;
       } catch (const common::ScriptError& error) {
         page_.set_status(std::string("zepra: cannot replay ") + error.what());
@@ -178,6 +179,14 @@ void WebHost::handle_request(PageRequest request) {
       break;
     case PageRequest::Kind::PlayAgain:
       // Only offered once the game has ended.
+      break;
+    case PageRequest::Kind::Share:
+      if (recording_ != nullptr) {
+        page_.offer_link(recording_->file_name(),
+                         recording_->text_if_stopped_now(*run_.recorder()));
+      } else if (!shared_text_.empty()) {
+        page_.offer_link(shared_name_, shared_text_);
+      }
       break;
   }
 }

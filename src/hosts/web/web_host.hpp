@@ -91,6 +91,11 @@ class WebHost : public services::Host {
   // A replay: keys from `player` (the run's first source), none from the
   // page. `name` is for the status line. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view name);
+  // What the share button shares in a replay: the recording's own text.
+  void share_replay_as(std::string name, std::string text) {
+    shared_name_ = std::move(name);
+    shared_text_ = std::move(text);
+  }
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
@@ -101,6 +106,8 @@ class WebHost : public services::Host {
   bool stopped_by_host() const { return stopped_by_host_; }
   // A recording dropped on the page during the run, for the session to play.
   std::optional<common::Script> take_replay() { return std::exchange(replay_, std::nullopt); }
+  // That recording's text, for the share button.
+  std::string take_replay_text() { return std::exchange(replay_text_, std::string()); }
 
  private:
   enum class Outcome { DeadlineReached, KeyArrived };
@@ -150,6 +157,9 @@ class WebHost : public services::Host {
   LiveRecording* recording_ = nullptr;
   const common::ScriptPlayer* player_ = nullptr;
   std::optional<common::Script> replay_;
+  std::string replay_text_;
+  std::string shared_name_;
+  std::string shared_text_;
 };
 
 }  // namespace hosts::web

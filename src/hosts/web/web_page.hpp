@@ -35,6 +35,7 @@ struct PageRequest {
     SaveRecording,  // the save button
     Replay,         // a recording dropped or chosen: `text`, named `name`
     PlayAgain,      // the button offered after the game ended
+    Share,          // the share button: a link that carries the recording
   };
   Kind kind = Kind::SaveRecording;
   std::string name;
@@ -74,6 +75,9 @@ class Page {
 
   // Offers `text` as a file to save under `name`.
   virtual void offer_file(std::string_view name, std::string_view text) = 0;
+  // Offers `text`, the recording named `name`, as a link to share: the page
+  // packs it into the address.
+  virtual void offer_link(std::string_view name, std::string_view text) = 0;
   // More of the call trace (only when the page was asked for one).
   virtual void append_trace(std::string_view text) = 0;
   // The game has ended: the page says `message` (empty after the farewell)

@@ -81,10 +81,13 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   std::optional<PageReplay> page_replay;
   NoOutputs outputs;
   std::optional<common::ScriptPlayer> player;
+  last_was_replay_ = replay.has_value();
   if (replay) {
     page_replay = page_replay_of(*replay);
     player.emplace(page_replay->script, outputs);
     host.replay_from(*player, page_replay->script.name);
+    host.share_replay_as(replay->name, replay_text_);
+    replay_name_ = replay->name;
   } else {
     host.record_to(*recording);
   }
@@ -96,7 +99,10 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   }
   if (settings_.trace) page_.append_trace(trace_text.text());
   host.program_ended(run.machine());
-  if (std::optional<common::Script> dropped = host.take_replay()) return dropped;
+  if (std::optional<common::Script> dropped = host.take_replay()) {
+    replay_text_ = host.take_replay_text();
+    return dropped;
+  }
 
   std::string message = end.error_line;
   if (message.empty() && replay) {
@@ -115,6 +121,14 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
     switch (request->kind) {
       case PageRequest::Kind::PlayAgain:
         return std::optional<common::Script>();
+      case PageRequest::Kind::Share:
+        // The match just seen: the replay's recording, or the one played.
+        if (last_was_replay_ && !replay_text_.empty()) {
+          page_.offer_link(replay_name_, replay_text_);
+        } else if (last_recording_) {
+          page_.offer_link(last_recording_name_, *last_recording_);
+        }
+        break;
       case PageRequest::Kind::SaveRecording:
         if (last_recording_) {
           page_.offer_file(last_recording_name_, *last_recording_);
@@ -124,7 +138,9 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
         break;
       case PageRequest::Kind::Replay:
         try {
-          return std::optional<common::Script>(common::parse_script(request->text, request->name));
+          std::optional<common::Script> replay = common::parse_script(request->text, request->name);
+          replay_text_ = std::move(request->text);
+          return std::optional<std::optional<common::Script>>(std::move(replay));
         } catch (const common::ScriptError& error) {
           page_.set_status(std::string("zepra: cannot replay ") + error.what());
         }

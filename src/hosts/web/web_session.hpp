@@ -55,6 +55,10 @@ class WebSession {
   // The finished live run's recording, for a save after the end.
   std::optional<std::string> last_recording_;
   std::string last_recording_name_;
+  // The text of the recording replayed next or last, for the share button.
+  std::string replay_text_;
+  std::string replay_name_;
+  bool last_was_replay_ = false;
 };
 
 }  // namespace hosts::web
