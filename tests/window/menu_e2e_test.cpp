@@ -4,11 +4,14 @@
 // and the title says "Esc: menu" until the first key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_checks.hpp"
 #include "e2e_harness.hpp"
@@ -154,6 +157,78 @@ TEST(Menu, TheTitleSaysEscMenuUntilTheFirstKey) {
   EXPECT_EQ(game.title(), "VOXA ZEPRA CYCLES - Esc: menu");
   game.type_keys({"N"});
   EXPECT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
+}
+
+}  // namespace
+
+namespace {
+
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder data;
+  const std::string folder = data.path() + "/zepra/matches";
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--pace", "400"}, {{"XDG_DATA_HOME", data.path()}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"N"});
+  ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
+  }));
+  game.press_keys({"space"});
+  std::string crashed;
+  ASSERT_TRUE(grab_when(game, 20s, [&](const Picture& p) {
+    for (const char* who : {"           PLAYER #1 CRASHED!", "           PLAYER #2 CRASHED!"}) {
+      if (shows_text(p, kDefaultBox, 40, 25, 1, who, kWhite)) crashed = who;
+    }
+    return !crashed.empty();
+  })) << "no crash";
+  // A new way to play ends the match, which is kept.
+  game.press_keys({"Escape", "1"});
+  ASSERT_TRUE(grab_when(game, 10s, question_shows));
+  std::vector<std::string> kept;
+  ASSERT_TRUE(poll_until(5s, [&] {
+    kept = names_in(folder);
+    return kept.size() == 2;  // the match, and the new run's beginning
+  }));
+  const std::string name = kept[0];
+  ASSERT_TRUE(name.ends_with("_two-players.txt")) << name;
+  // It ends where the match was left, mid-crash, the point not yet given.
+  const std::string recording = read_file(folder + "/" + name);
+  EXPECT_TRUE(recording.ends_with("end\n# final score 0-0\n")) << recording;
+  // The list says when, who and how it stood; 1 plays it back.
+  game.press_keys({"Escape", "5"});
+  const std::string line = "1 " + name.substr(5, 5) + " " + name.substr(11, 2) + ":" +
+                           name.substr(14, 2) + " TWO PLAYERS 0-0";
+  EXPECT_TRUE(grab_when(game, 5s, [&](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 12, 6, upper(line), kBlack, kCyan);
+  })) << line;
+  game.press_keys({"1"});
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("replay of " + name) != std::string::npos;
+  })) << game.title();
+  EXPECT_TRUE(grab_when(game, 30s, [&](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 25, 1, crashed, kWhite);
+  })) << "the replay did not end the round as the match did";
+  game.press_keys({"Escape", "7"});
+  ASSERT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  // The run that never got past the title is not kept, nor is a replay.
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{name});
 }
 
 }  // namespace

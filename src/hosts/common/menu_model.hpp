@@ -105,6 +105,11 @@ class MenuModel {
 
   MenuView view() const;
   const MenuSettings& settings() const { return settings_; }
+  // The matches the replay list offers, newest first.
+  void set_matches(std::vector<KeptMatchEntry> matches) {
+    offer_.matches = std::move(matches);
+    first_match_ = 0;
+  }
   // Back to the main page, as when the menu is opened again.
   void reopen();
   // Whether the address is being typed, so that characters go to the menu

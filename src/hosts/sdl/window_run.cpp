@@ -8,7 +8,9 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 
 #include "hosts/common/desktop_settings.hpp"
 #include "hosts/common/file_clash.hpp"
+#include "hosts/common/kept_matches.hpp"
 #include "hosts/common/key_map.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/players_from_options.hpp"
@@ -31,6 +34,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/common/script_player.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/menu_choices.hpp"
 #include "hosts/sdl/pad_input.hpp"
@@ -42,7 +46,6 @@
 #ifdef ZEPRA_TEST_HOOKS
 #include "hosts/sdl/test_pad.hpp"
 #endif
-#include "hosts/common/text_out.hpp"
 #include "online/settings.hpp"
 #include "run/cast.hpp"
 #include "run/run.hpp"
@@ -273,6 +276,66 @@ void record_into(run::Run& run, const std::string& path, common::LiveFile& file,
   });
 }
 
+// A match kept in the matches folder, recorded quietly as it is played.
+struct KeptMatchFile {
+  std::string path;
+  common::LiveFile file;
+  common::StreamTextOut out;
+
+  explicit KeptMatchFile(const std::string& where) : path(where), file(where), out(file.stream()) {}
+};
+
+// Who plays, as a kept match's name says it; empty when the run is not
+// kept: a recording named by --record, a replay, a demonstration.
+std::string kept_match_players(const app::AppOptions& options) {
+  if (options.record_file || options.replay_file || options.computer == "both") return {};
+  if (options.host_place) return "online host";
+  if (options.join_place) return "online join";
+  if (!options.bots.empty()) return "bots";
+  if (options.computer == "2") return "you vs computer " + options.level;
+  if (options.computer == "1") return "computer " + options.level + " vs you";
+  return "two players";
+}
+
+// The file for a match between `players` in the matches folder, started
+// afresh; nullptr (said) when it cannot be.
+std::unique_ptr<KeptMatchFile> keep_match(const std::string& players) {
+  const std::string folder = common::matches_folder(std::getenv);
+  if (folder.empty() || players.empty()) return nullptr;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string path = folder + "/" + common::kept_match_name(local, players);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  // Two matches in one second: the first keeps its name, the second is not kept.
+  if (std::filesystem::exists(path, error)) return nullptr;
+  try {
+    auto kept = std::make_unique<KeptMatchFile>(path);
+    kept->file.start();
+    return kept;
+  } catch (const common::OutputError& failure) {
+    say(std::string(failure.what()) + " (this match is not kept)");
+    return nullptr;
+  }
+}
+
+// The kept match's end, once the run has ended its recording: its final
+// score, and only the newest matches left in the folder. A match that never
+// got past the title is not kept at all.
+void finish_kept_match(KeptMatchFile& kept, const game::GameState& state) {
+  common::FileStream& stream = kept.file.stream();
+  stream << common::final_score_line(state.scores.player1, state.scores.player2) << '\n';
+  const int error = stream.close();
+  std::error_code ignored;
+  if (state.rounds_started == 0) {
+    std::filesystem::remove(kept.path, ignored);
+  } else if (error != 0) {
+    say("cannot keep this match in " + kept.path + ": " + std::strerror(error));
+  }
+  common::prune_kept_matches(std::filesystem::path(kept.path).parent_path().string());
+}
+
 // The gamepads, for `host` to read; against the computer the first pad is
 // the person's cycle. Says so when SDL cannot offer them.
 void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, WindowHost& host) {
@@ -313,10 +376,17 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   std::optional<common::StreamTextOut> record_out;
   if (ready.trace_output) trace_out.emplace(ready.trace_output->stream());
   if (ready.record_output) record_out.emplace(ready.record_output->stream());
+  // Every match played here is kept, unless --record names its file (or it
+  // is a replay, or nobody plays).
+  const std::unique_ptr<KeptMatchFile> kept = keep_match(kept_match_players(options));
   run::RunSettings settings;
   settings.trace = trace_out ? &*trace_out : nullptr;
   settings.recording = record_out ? &*record_out : nullptr;
   if (record_out) settings.recording_header = common::recording_header(*options.record_file);
+  if (kept) {
+    settings.recording = &kept->out;
+    settings.recording_header = common::recording_header(kept->path);
+  }
   run::Run run(settings);
 
   SDL_StartTextInput();
@@ -376,9 +446,10 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   });
   const int status = run::close_run(
       run, end,
-      {options.record_file.value_or(""), ready.trace_output ? &*ready.trace_output : nullptr,
-       options.trace_file.value_or("")},
+      {kept ? kept->path : options.record_file.value_or(""),
+       ready.trace_output ? &*ready.trace_output : nullptr, options.trace_file.value_or("")},
       std::cerr);
+  if (kept) finish_kept_match(*kept, run.state());
   // Everything is written before the last screen lingers.
   host.program_ended(run.machine());
   remember_window(options.settings_file, window);
@@ -424,6 +495,12 @@ int play_runs(const app::AppOptions& first_options, GameWindow& window,
                          menu_settings_of(options));
   MenuRuns runs{menu, options, true, {}};
   for (;;) {
+    std::vector<common::KeptMatchEntry> entries;
+    for (const common::KeptMatch& match :
+         common::list_kept_matches(common::matches_folder(std::getenv))) {
+      entries.push_back({match.path, match.label()});
+    }
+    menu.set_matches(std::move(entries));
     const WindowRunEnd end =
         play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides), window,
                        stop_signals, ready, std::move(peer), runs);
