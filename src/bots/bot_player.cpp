@@ -166,9 +166,11 @@ void BotPlayer::trouble_reading(ChildProcess::Incoming::Kind kind) {
     return;
   }
   // Its output closes as it exits: a moment is enough to learn how it
-  // ended, and the window waits no longer than that.
+  // ended, and the window waits no longer than that. One that is still
+  // running then has only closed its output; our kill is no news.
   child_.end(settings_.pace == BotPace::NeverWait ? kExitMoment : ChildProcess::kGrace);
-  fail(child_.how_it_ended().empty() ? "closed its output" : child_.how_it_ended());
+  fail(child_.how_it_ended().empty() || child_.ended_by_us() ? "closed its output"
+                                                             : child_.how_it_ended());
 }
 
 void BotPlayer::warn(const std::string& message) {

@@ -1,17 +1,21 @@
 // The child process behind a bot: spawn, pipes, bounded lines, clean end.
 #include "bots/child_process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -105,21 +109,128 @@ std::string describe_status(int status) {
   return "ended";
 }
 
-// The attributes and descriptor plan of a spawn, released however it goes.
-struct SpawnPlan {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnPlan() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+// What the forked child does before it becomes /bin/sh: only calls that are
+// safe between fork and exec in a program with threads. `report_fd` (close
+// on exec) takes the errno of a step that fails; the child then exits.
+[[noreturn]] void report_and_exit(int report_fd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = ::write(report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
+[[noreturn]] void become_shell(int input_fd, int output_fd, int report_fd, char* const* arguments) {
+  auto give_up = [report_fd] { report_and_exit(report_fd); };
+  // A group of its own, so that ending it ends its children. And the reaper
+  // of every orphan below it, so that a descendant that leaves the group
+  // (setsid) still hangs in its tree, where end() finds it; the flag stays
+  // across exec.
+  if (::setpgid(0, 0) != 0) give_up();
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) give_up();
+  // Standard input and output become the pipes; standard error stays ours;
+  // every other descriptor is closed, whether or not it was close-on-exec
+  // (the report pipe closes itself at exec).
+  if (::dup2(input_fd, 0) < 0 || ::dup2(output_fd, 1) < 0) give_up();
+  if (report_fd > 3 && ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0) != 0) give_up();
+  if (::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0) != 0) give_up();
+  // The signals we might ignore back at their defaults, and none blocked
+  // (the window blocks its stop signals in every thread).
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+    ::sigaction(signal_number, &by_default, nullptr);
   }
-  ~SpawnPlan() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve("/bin/sh", arguments, environ);
+  report_and_exit(report_fd);
+}
+
+// Every process on the system with its parent, from /proc.
+std::vector<std::pair<pid_t, pid_t>> processes_and_parents() {
+  std::vector<std::pair<pid_t, pid_t>> found;
+  DIR* folder = ::opendir("/proc");
+  if (folder == nullptr) return found;
+  while (const dirent* entry = ::readdir(folder)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "PID (COMMAND) STATE PPID ...": the command may hold anything, so
+    // read after its last parenthesis.
+    const std::size_t paren = text.rfind(')');
+    if (paren == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(text.c_str() + paren + 1, " %c %ld", &state, &parent) != 2) continue;
+    found.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
   }
-  SpawnPlan(const SpawnPlan&) = delete;
-  SpawnPlan& operator=(const SpawnPlan&) = delete;
-};
+  ::closedir(folder);
+  return found;
+}
+
+// Stops and then kills every descendant of `leader`, however far it went
+// from the leader's group: the leader is their reaper, so each one is in its
+// tree. Stopped first, round after round until no new one shows up, so none
+// can start another behind our back; then all are killed at once. Returns
+// them all.
+std::set<pid_t> kill_descendants(pid_t leader) {
+  std::set<pid_t> stopped;
+  for (int round = 0; round < 100; ++round) {
+    std::set<pid_t> tree{leader};
+    bool grew = true;
+    const auto processes = processes_and_parents();
+    while (grew) {
+      grew = false;
+      for (const auto& [pid, parent] : processes) {
+        if (tree.count(parent) != 0 && tree.insert(pid).second) grew = true;
+      }
+    }
+    tree.erase(leader);
+    bool new_one = false;
+    for (const pid_t pid : tree) {
+      if (stopped.insert(pid).second) {
+        ::kill(pid, SIGSTOP);
+        new_one = true;
+      }
+    }
+    if (!new_one) break;
+  }
+  for (const pid_t pid : stopped) ::kill(pid, SIGKILL);
+  return stopped;
+}
+
+// Reaps `pid` if it is (or soon becomes) our own child, waiting a moment
+// at most for the kill it was sent to land.
+void reap_killed(pid_t pid) {
+  const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(500);
+  for (;;) {
+    int status = 0;
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR) || Clock::now() >= give_up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// What a bot left below us: as the reaper of every orphan below us we hold
+// the descendants of a bot that ended before them. Those still in its group
+// (`leader`'s), or in another session than ours (a bot's leftovers are the
+// only children we have there), are killed and reaped; so are the ones that
+// came to us dead as its tree was ended.
+void end_orphans(pid_t leader, const std::set<pid_t>& killed) {
+  const pid_t self = ::getpid();
+  const pid_t own_session = ::getsid(0);
+  for (const auto& [pid, parent] : processes_and_parents()) {
+    if (parent != self || pid == leader) continue;
+    if (killed.count(pid) == 0 && ::getpgid(pid) != leader && ::getsid(pid) == own_session) {
+      continue;
+    }
+    ::kill(pid, SIGKILL);
+    reap_killed(pid);
+  }
+}
 
 }  // namespace
 
@@ -133,37 +244,38 @@ ChildProcess::ChildProcess(const std::string& command) {
     throw;
   }
 
-  SpawnPlan plan;
-  // Standard input and output become the pipes; standard error stays ours;
-  // every other descriptor is closed, whether or not it was close-on-exec.
-  int failed = posix_spawn_file_actions_adddup2(&plan.actions, to_child[0], 0);
-  if (failed == 0) failed = posix_spawn_file_actions_adddup2(&plan.actions, from_child[1], 1);
-  if (failed == 0) failed = posix_spawn_file_actions_addclosefrom_np(&plan.actions, 3);
-  // A group of its own (so ending it ends its children), no signal blocked
-  // (the window blocks its stop signals in every thread), and the signals we
-  // might ignore back at their defaults.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-    sigaddset(&defaults, signal_number);
+  std::array<int, 2> report{-1, -1};
+  if (pipe2(report.data(), O_CLOEXEC) != 0) {
+    const int error = errno;
+    close_both(to_child);
+    close_both(from_child);
+    throw ChildError(system_error("cannot make a pipe", error));
   }
-  if (failed == 0) {
-    failed = posix_spawnattr_setflags(
-        &plan.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  if (failed == 0) failed = posix_spawnattr_setpgroup(&plan.attributes, 0);
-  if (failed == 0) failed = posix_spawnattr_setsigmask(&plan.attributes, &none);
-  if (failed == 0) failed = posix_spawnattr_setsigdefault(&plan.attributes, &defaults);
-  if (failed == 0) {
-    std::vector<char*> arguments{const_cast<char*>("sh"), const_cast<char*>("-c"),
-                                 const_cast<char*>(command.c_str()), nullptr};
-    failed =
-        posix_spawn(&pid_, "/bin/sh", &plan.actions, &plan.attributes, arguments.data(), environ);
-  }
+  // An orphan anywhere below us comes to us rather than to init: a bot that
+  // has ended may not leave anything running (see end()).
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  std::vector<char*> arguments{const_cast<char*>("sh"), const_cast<char*>("-c"),
+                               const_cast<char*>(command.c_str()), nullptr};
+  pid_ = ::fork();
+  if (pid_ == 0) become_shell(to_child[0], from_child[1], report[1], arguments.data());
+  int failed = pid_ < 0 ? errno : 0;
+  ::close(report[1]);
   ::close(to_child[0]);
   ::close(from_child[1]);
+  if (failed == 0) {
+    int error = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+      failed = error;
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  ::close(report[0]);
   if (failed != 0) {
     ::close(to_child[1]);
     ::close(from_child[0]);
@@ -292,9 +404,15 @@ void ChildProcess::end(std::chrono::milliseconds grace) {
     if (exited || seen != 0 || Clock::now() >= give_up) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // Whatever it left running in its group goes with it.
+  ended_by_us_ = !exited;
+  // Whatever it left running goes with it: in its group, or anywhere in its
+  // tree, and what its descendants left below us once it had ended.
+  const std::set<pid_t> killed = kill_descendants(pid_);
   ::kill(-pid_, SIGKILL);
+  // Reaped last, so that the group id stays the leader's until now.
+  end_orphans(pid_, killed);
   reap(true);
+  for (const pid_t pid : killed) reap_killed(pid);
   if (output_fd_ >= 0) ::close(output_fd_);
   output_fd_ = -1;
 }

@@ -2,7 +2,10 @@
 // gets a pipe for its standard input, a pipe for its standard output, our
 // standard error for its own messages, the current folder and the
 // environment, and no other descriptor. It runs in a process group of its
-// own, so that ending it ends whatever it started too.
+// own and is the reaper of every orphan below it (PR_SET_CHILD_SUBREAPER),
+// so that ending it ends whatever it started too, even what left its group
+// with setsid. The game is made the reaper of its own orphans as well, so
+// that what a bot leaves behind after it exited comes back to us to end.
 //
 // Nothing here ever blocks without a deadline: writes queue and go out as the
 // pipe takes them, reads take what has arrived, and a wait for a line or for
@@ -10,7 +13,7 @@
 // kLongestLine bytes; anything longer is reported, never buffered without
 // bound.
 //
-// POSIX only (posix_spawn, poll); knows nothing of the game.
+// Linux (fork, prctl, /proc, poll); knows nothing of the game.
 #pragma once
 
 #include <sys/types.h>
@@ -71,12 +74,16 @@ class ChildProcess {
   // stall us both.
   Incoming next_line(std::optional<Clock::time_point> deadline = std::nullopt);
 
-  // Closes the child's input, gives it `grace` to exit, then kills its
-  // process group and reaps it. Safe to call more than once.
+  // Closes the child's input, gives it `grace` to exit, then kills every
+  // process it started and itself, and reaps it. Safe to call more than
+  // once.
   void end(std::chrono::milliseconds grace = kGrace);
   // Once ended: "exited with status N" or "was killed by signal N (NAME)".
   // Empty while the child runs.
   const std::string& how_it_ended() const { return ending_; }
+  // Once ended: true when it was still running after its grace and we
+  // killed it (how_it_ended() then names our SIGKILL, not its own end).
+  bool ended_by_us() const { return ended_by_us_; }
   pid_t pid() const { return pid_; }
 
  private:
@@ -95,6 +102,7 @@ class ChildProcess {
   std::string incoming_;
   bool output_closed_ = false;
   bool reaped_ = false;
+  bool ended_by_us_ = false;
   std::string ending_;
 };
 

@@ -242,6 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"silent", bot_that(5, "sleep 30"), 300,
                                 "sent no answer to step 6 within 300 ms"},
                     FailureCase{"crashing", bot_that(5, "exit 4"), 2000, "exited with status 4"},
+                    // Alive but deaf: our own kill after the grace is no news.
+                    FailureCase{"closing_its_output", bot_that(5, "exec >&-; sleep 30"), 2000,
+                                "closed its output"},
                     FailureCase{"answering_twice", bot_that(4, "printf '%s\\n%s\\n' - -; continue"),
                                 2000, "sent a line before it was asked: \"-\""}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

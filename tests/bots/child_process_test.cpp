@@ -154,6 +154,42 @@ bool is_running(pid_t pid) {
   return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
 
+// Whatever a bot starts ends with it, even a process that left its group
+// and session (setsid), one whose own parent has gone, and one still running
+// after the bot itself has exited. Each command prints the pid to watch.
+TEST(ChildProcessTest, EndingItEndsWhatItStartedEvenOutOfItsSession) {
+  struct Case {
+    const char* name;
+    const char* command;
+    bool bot_exits_first;
+  };
+  // The pid comes from the process itself, once it has its own session.
+  const Case cases[] = {
+      {"setsid beside the bot", "setsid sh -c 'echo $$; exec sleep 30' & sleep 30", false},
+      {"setsid with its parent gone", "(setsid sh -c 'echo $$; exec sleep 30' &); sleep 30", false},
+      {"setsid after the bot exited", "setsid sh -c 'echo $$; exec sleep 30' & read -r go", true},
+      {"in the group after the bot exited", "sh -c 'echo $$; exec sleep 30' & read -r go", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess child(c.command);
+    const ChildProcess::Incoming started = line_within_patience(child);
+    ASSERT_EQ(started.kind, Kind::Line);
+    const pid_t left_behind = static_cast<pid_t>(std::stol(started.line));
+    ASSERT_TRUE(is_running(left_behind));
+    if (c.bot_exits_first) {
+      child.send("go\n");
+      for (int i = 0; i < 500 && is_running(child.pid()); ++i) ::usleep(10'000);
+      ASSERT_FALSE(is_running(child.pid()));
+    }
+    child.end();
+    for (int i = 0; i < 100 && is_running(left_behind); ++i) ::usleep(10'000);
+    EXPECT_FALSE(is_running(left_behind));
+    // Nor is it left to us as a zombie.
+    EXPECT_EQ(::waitpid(left_behind, nullptr, WNOHANG), -1);
+  }
+}
+
 TEST(ChildProcessTest, EndingItEndsWhatItStarted) {
   ChildProcess child("sleep 30 & echo $!; sleep 30");
   const ChildProcess::Incoming started = line_within_patience(child);
