@@ -55,10 +55,12 @@ struct AppOptions {
   // nearest on SDL's software path, where the smooth step costs more CPU
   // than the whole game.
   std::string filter;
-  // The window's size when the game last ended (unless --scale is given).
+  // The window's size from the settings file (unless --scale is given); one
+  // larger than the screen gives way to a scale that fits.
   std::optional<std::pair<int, int>> window_size;
-  // Where the settings file is ("" when it has no place): the window
-  // remembers fullscreen and its size there when the game ends.
+  // Where the settings file is ("" when it has no place). Only
+  // --save-settings (or a change the player makes in the menu) writes it,
+  // never the end of a run.
   std::string settings_file;
   bool print_keys = false;
   bool list_pads = false;

@@ -150,7 +150,7 @@ std::optional<int> settle_desktop_options(const CLI::App& cli, AppOptions& optio
   for (const std::string& message : loaded.messages) say(message);
   apply(loaded.settings, cli, options);
   // A file that could not be read is never written over (its message has
-  // said so); the window, remembering its size, reads it again and asks too.
+  // said so).
   if (options.save_settings && !loaded.may_write) {
     say("settings not saved: " +
         hosts::common::shown_text(options.settings_file, options.settings_file.size()) +

@@ -72,7 +72,8 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--out", options.out_folder,
                  "Folder the script's shots and dumps go into (headless; default: the current one)")
       ->type_name("DIR");
-  cli.add_option("--scale", options.scale, "Window size as a multiple of 320x240")
+  cli.add_option("--scale", options.scale,
+                 "Picture size as a multiple of 320x240 (the window adds a strip for notes)")
       ->check(whole_number(1, 16))
       ->type_name("N");
   cli.add_flag("--fullscreen,!--windowed", options.fullscreen,

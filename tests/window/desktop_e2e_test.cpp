@@ -72,84 +72,64 @@ TEST(ArrowsKeyMap, TheUpArrowTurnsPlayerTwoUpWithNumLockOff) {
             std::string::npos);
 }
 
-TEST(SettingsFile, WindowOptionsSizeAndFullscreenCarryOverAndBadLinesAreReportedOnce) {
+TEST(SettingsFile, ItsOptionsCountAndPlayingNeverWritesItAndBadLinesAreReportedOnce) {
   SKIP_WITHOUT_X_TOOLS();
   TemporaryFolder config;
   const std::string file = config.path() + "/zepra/zepra.conf";
   std::filesystem::create_directories(config.path() + "/zepra");
-  std::ofstream(file) << "# my settings\n[window]\nscale = 2\nthis is not a setting\n";
+  const std::string written = "# my settings\n[window]\nscale = 2\nthis is not a setting\n";
+  std::ofstream(file) << written;
   const Environment environment = {{"XDG_CONFIG_HOME", config.path()}};
   const std::string complaint =
       "zepra: " + file + ":4: expected 'name = value' or '[section]'; line ignored";
-  {
-    // Each run on an X screen of its own, whose lock keys start off.
-    VirtualScreen screen;
-    GameUnderTest game(screen, {"--mute"}, environment);
-    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-    EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-      return p.width == 640 && p.height == 480;
-    })) << "scale = 2 did not give a 640x480 window";
-    game.resize(800, 600);
-    ASSERT_TRUE(
-        grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }));
-    ASSERT_TRUE(game.ask_to_close());
-    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
-    EXPECT_EQ(occurrences(game.process().standard_error(), complaint), 1u)
-        << game.process().standard_error();
-  }
-  const std::string saved = read_file(file);
-  for (const char* line : {"# my settings\n", "scale = 2\n", "this is not a setting\n",
-                           "width = 800\n", "height = 600\n", "fullscreen = no\n"}) {
-    EXPECT_NE(saved.find(line), std::string::npos) << line << " in:\n" << saved;
-  }
-  {
-    VirtualScreen screen;
-    GameUnderTest game(screen, {"--mute"}, environment);
-    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-    EXPECT_TRUE(
-        grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }))
-        << "the window did not open at its last size\n"
-        << read_file(file);
-    // F11 is remembered too.
-    game.press_keys({"F11"});
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(game.ask_to_close());
-    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
-    // The new lines went in above the bad one, which is still reported.
-    EXPECT_EQ(occurrences(game.process().standard_error(), "expected 'name = value'"), 1u)
-        << game.process().standard_error();
-  }
-  const std::string after_f11 = read_file(file);
-  EXPECT_NE(after_f11.find("fullscreen = yes\n"), std::string::npos) << after_f11;
-  EXPECT_NE(after_f11.find("width = 800\n"), std::string::npos)
-      << "the size in a window stays as it was: " << after_f11;
-}
-
-// A settings file the game refuses (here one larger than 1 MiB) is said
-// once at the start and left as it is when the window closes: the window
-// does not remember its size into it.
-TEST(SettingsFile, AFileThatIsRefusedIsNeverWrittenOverAtWindowExit) {
-  SKIP_WITHOUT_X_TOOLS();
-  TemporaryFolder config;
-  const std::string file = config.path() + "/zepra/zepra.conf";
-  std::filesystem::create_directories(config.path() + "/zepra");
-  const std::string mine = "# my settings\n[window]\nscale = 2\n" + std::string(1 << 20, '#');
-  std::ofstream(file) << mine;
   VirtualScreen screen;
-  GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+  GameUnderTest game(screen, {"--mute"}, environment);
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // A 640x480 picture and the strip below it.
+  EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
+    return p.width == 640 && p.height == 509;
+  })) << "scale = 2 did not give a 640x509 window";
+  // Resized and made fullscreen: none of it is written back at the end.
   game.resize(800, 600);
   ASSERT_TRUE(
       grab_when(game, 10s, [](const Picture& p) { return p.width == 800 && p.height == 600; }));
+  game.press_keys({"F11"});
+  ASSERT_TRUE(
+      grab_when(game, 10s, [](const Picture& p) { return p.width == 1280 && p.height == 1024; }));
   ASSERT_TRUE(game.ask_to_close());
   ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
-  EXPECT_EQ(occurrences(game.process().standard_error(),
-                        "zepra: cannot read settings " + file +
-                            ": larger than 1 MiB; using the defaults, and the file is left as it "
-                            "is\n"),
-            1u)
+  EXPECT_EQ(occurrences(game.process().standard_error(), complaint), 1u)
       << game.process().standard_error();
-  EXPECT_TRUE(read_file(file) == mine) << "the file was written over";
+  EXPECT_EQ(read_file(file), written);
+}
+
+TEST(SettingsFile, AKeptSizeIsUsedWhereItFitsTheScreenAndNeverWhereItWouldNot) {
+  SKIP_WITHOUT_X_TOOLS();
+  struct Case {
+    const char* size_lines;
+    int width;
+    int height;
+  };
+  // The virtual screen is 1280x1024.
+  const Case cases[] = {
+      {"width = 800\nheight = 600\n", 800, 600},
+      // From a larger screen: the default size instead.
+      {"width = 1600\nheight = 1200\n", 960, 764},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size_lines);
+    TemporaryFolder config;
+    std::filesystem::create_directories(config.path() + "/zepra");
+    std::ofstream(config.path() + "/zepra/zepra.conf") << "[window]\n" << c.size_lines;
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    EXPECT_TRUE(grab_when(
+        game, 10s, [&](const Picture& p) { return p.width == c.width && p.height == c.height; }))
+        << "not " << c.width << "x" << c.height;
+    ASSERT_TRUE(game.ask_to_close());
+    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  }
 }
 
 bool same_pixels(const Picture& a, const Picture& b) {
@@ -174,10 +154,13 @@ TEST(PauseKey, HoldsTheGameAndTheKeyThatEndsItReachesNothingSoTheReplayIsExact) 
     ASSERT_TRUE(poll_until(5s, [&] {
       return game.title().find("VOXA ZEPRA CYCLES - paused") == 0;
     })) << game.title();
-    // Held: the picture (the note in its strip aside) stands still.
-    const std::optional<Picture> first =
-        grab_when(game, 5s, [](const Picture& p) { return p.height > 720; });
-    ASSERT_TRUE(first) << "no pause note below the picture";
+    // Held: the picture stands still, the note in the window's strip, and
+    // the window keeps its size.
+    const std::optional<Picture> first = grab_when(game, 5s, [](const Picture& p) {
+      return p.width == 960 && p.height == 764 &&
+             shows_note(p, {132, 727, 696, 29}, {"PAUSED - PRESS A KEY TO GO ON"});
+    });
+    ASSERT_TRUE(first) << "no pause note in the strip below the picture";
     std::this_thread::sleep_for(800ms);
     const std::optional<Picture> later = game.grab();
     ASSERT_TRUE(later);
@@ -345,7 +328,7 @@ TEST(SharpPicture, TheSmoothStepSoftensOnlyEdgesAndNearestHasNone) {
     ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
     // Every screen pixel's centre is its own colour either way.
     const std::optional<Picture> title = grab_when(game, 10s, [](const Picture& p) {
-      return p.height == 720 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
+      return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
     });
     ASSERT_TRUE(title);
     const int blended = blended_pixels(*title);

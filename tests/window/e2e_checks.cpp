@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,39 @@ std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+::testing::AssertionResult shows_note(const Picture& picture, const PictureBox& box,
+                                      const std::vector<std::string>& lines) {
+  std::size_t columns = 0;
+  for (const std::string& line : lines) columns = std::max(columns, line.size());
+  const double gx = static_cast<double>(box.width) / (8.0 * static_cast<double>(columns));
+  const double gy = static_cast<double>(box.height) / (8.0 * static_cast<double>(lines.size()));
+  if (box.x + box.width > picture.width || box.y + box.height > picture.height) {
+    return ::testing::AssertionFailure() << "the window is " << picture.width << "x"
+                                         << picture.height << ", too small for the note";
+  }
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::string& text = lines[row];
+    const std::size_t indent = (columns - text.size()) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
+      for (int line = 0; line < 8; ++line) {
+        for (int bit = 0; bit < 8; ++bit) {
+          const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
+          const int x =
+              box.x + static_cast<int>((static_cast<double>((indent + i) * 8) + bit + 0.5) * gx);
+          const int y = box.y + static_cast<int>((static_cast<double>(row * 8) + line + 0.5) * gy);
+          if (!(picture.at(x, y) == (lit ? kYellow : kBlack))) {
+            return ::testing::AssertionFailure()
+                   << "note '" << text[i] << "' has " << describe(picture.at(x, y)) << " at (" << x
+                   << ", " << y << ")";
+          }
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace window_e2e

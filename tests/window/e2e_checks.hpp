@@ -60,6 +60,11 @@ bool running_in_ci();
                                       int row, int column, std::string_view text, Rgb ink,
                                       Rgb paper = kBlack);
 
+// The window's note in `box`: `lines` of the game's glyphs, each centred
+// under the longest, in yellow on black, at whatever scale the box gives them.
+::testing::AssertionResult shows_note(const Picture& picture, const PictureBox& box,
+                                      const std::vector<std::string>& lines);
+
 // The window pixel at the centre of graphics screen pixel (x, y).
 Rgb screen_pixel(const Picture& picture, const PictureBox& box, int x, int y);
 

@@ -83,11 +83,10 @@ TEST(PixelFootprints, VerticalIsTheWholeNumberNearestSixFifths) {
   }
 }
 
-// ---- The window's note beside the picture ----
+// ---- The window's note below the picture ----
 
 const std::vector<std::string> kOneLine = {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"};
-const std::vector<std::string> kTwoLines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
-                                            "AND R, B, Y, N DO NOTHING"};
+const std::vector<std::string> kPause = {"PAUSED - PRESS A KEY TO GO ON"};
 
 struct LayoutCase {
   const char* name;
@@ -95,7 +94,7 @@ struct LayoutCase {
   int output_height;
   ViewShape shape;
   std::vector<std::string> note;
-  int reserved_height;
+  bool keep_strip;
   hosts::sdl::ViewLayout layout;
 };
 
@@ -104,58 +103,71 @@ void PrintTo(const LayoutCase& value, std::ostream* out) {
 }
 
 const LayoutCase kLayoutCases[] = {
-    {"NoNoteLeavesThePictureAlone", 960, 720, kMonitor, {}, 0, {{0, 0, 960, 720}, {}, {}}},
-    // The default window has no bars: until it grows, there is no room.
-    {"NoRoomNoNote", 960, 720, kMonitor, kOneLine, 0, {{0, 0, 960, 720}, {}, {}}},
-    // Grown by 44 pixels: glyph pixels of 3 x 3.6, like the picture's.
-    {"TheStripTheWindowAdded",
+    // The default window: the 960x720 picture and its strip of 44 pixels.
+    {"NoNoteLeavesTheStripEmpty", 960, 764, kMonitor, {}, true, {{0, 0, 960, 720}, {}, {}}},
+    // Glyph pixels of 3 x 3.6, like the picture's.
+    {"OneLineInTheStrip",
      960,
      764,
      kMonitor,
      kOneLine,
-     44,
+     true,
      {{0, 0, 960, 720}, {48, 727, 864, 29}, kOneLine}},
-    {"TwoLinesInTheirStrip",
+    {"ThePauseInTheSameStrip",
      960,
-     792,
+     764,
      kMonitor,
-     kTwoLines,
-     72,
-     {{0, 0, 960, 720}, {60, 727, 840, 58}, kTwoLines}},
-    // The bar below the picture is tall enough: nothing moves.
-    {"TallWindowUsesTheBarBelow",
+     kPause,
+     true,
+     {{0, 0, 960, 720}, {132, 727, 696, 29}, kPause}},
+    // A window the player made taller: picture and strip centred together.
+    {"TallWindowCentresPictureAndStrip",
      960,
      1000,
      kMonitor,
      kOneLine,
-     0,
-     {{0, 140, 960, 720}, {48, 915, 864, 29}, kOneLine}},
-    // Fullscreen on a wide screen: wrapped into the bar beside the picture,
-    // as large as fits (the word NUMLOCK needs 7 columns).
+     true,
+     {{0, 118, 960, 720}, {48, 904, 864, 29}, kOneLine}},
+    {"ResizedWindowKeepsAStripAtItsScale",
+     800,
+     600,
+     kMonitor,
+     kPause,
+     true,
+     {{22, 0, 755, 566}, {126, 572, 547, 23}, kPause}},
+    // Fullscreen keeps no strip: the note goes into a bar beside the
+    // picture, wrapped, as large as fits (the word NUMLOCK needs 7 columns).
     {"FullscreenWithSideBars",
      1920,
      1080,
      kMonitor,
      kOneLine,
-     0,
+     false,
      {{240, 0, 1440, 1080},
       {5, 454, 230, 173},
       {"NUMLOCK", "OFF: THE", "KEYPAD", "CANNOT", "STEER"}}},
-    {"TooLowForANote", 320, 20, kMonitor, kOneLine, 0, {{146, 0, 27, 20}, {}, {}}},
+    {"FullscreenWithoutBarsHasNoNote",
+     1024,
+     768,
+     kMonitor,
+     kOneLine,
+     false,
+     {{0, 0, 1024, 768}, {}, {}}},
+    {"TooLowForANote", 320, 20, kMonitor, kOneLine, true, {{148, 0, 24, 18}, {}, {}}},
 };
 
 class NoteLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(NoteLayout, PutsTheNoteBesideThePictureNeverOnItNorShrinksIt) {
+TEST_P(NoteLayout, PutsTheNoteBelowThePictureNeverOnItAndNeverMovesIt) {
   const LayoutCase& c = GetParam();
   const hosts::sdl::ViewLayout layout =
-      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note, c.reserved_height);
+      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note, c.keep_strip);
   EXPECT_EQ(layout.picture, c.layout.picture);
   EXPECT_EQ(layout.note, c.layout.note);
   EXPECT_EQ(layout.note_lines, c.layout.note_lines);
   const hosts::sdl::PictureBox without_note =
-      hosts::sdl::fit_picture(c.output_width, c.output_height - c.reserved_height, c.shape);
-  EXPECT_EQ(layout.picture, without_note) << "the note never shrinks the picture";
+      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, {}, c.keep_strip).picture;
+  EXPECT_EQ(layout.picture, without_note) << "a note moves or shrinks the picture";
   const hosts::sdl::PictureBox& p = layout.picture;
   const hosts::sdl::PictureBox& n = layout.note;
   if (n.width > 0) {
@@ -172,33 +184,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, NoteLayout, ::testing::ValuesIn(kLayoutCases),
                            return std::string(info.param.name);
                          });
 
-TEST(NoteStrip, IsWhatTheBarBelowLacksForTheNoteAtThePicturesScale) {
-  struct Case {
-    int width;
-    int height;
-    ViewShape shape;
-    std::vector<std::string> note;
-    int strip;
-  };
-  const Case cases[] = {
-      {960, 720, kMonitor, kOneLine, 44},   // 12 glyph pixels of 3.6
-      {960, 720, kMonitor, kTwoLines, 72},  // 20 of 3.6
-      {960, 720, kMonitor, {}, 0},
-      {960, 740, kMonitor, kOneLine, 34},  // the bar below has 10 already
-      {960, 1000, kMonitor, kOneLine, 0},  // and here it has room
-      {640, 400, kSquare, kOneLine, 24},   // 12 glyph pixels of 2
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(hosts::sdl::note_strip_needed(c.width, c.height, c.shape, c.note), c.strip)
-        << c.width << "x" << c.height << ", " << c.note.size() << " lines";
-    // Grown by that much, the note fits below the same picture.
-    if (c.strip > 0) {
-      const hosts::sdl::ViewLayout grown =
-          hosts::sdl::lay_out_view(c.width, c.height + c.strip, c.shape, c.note, c.strip);
-      EXPECT_EQ(grown.note_lines, c.note);
-      EXPECT_GE(grown.note.y, grown.picture.y + grown.picture.height);
-    }
-  }
+TEST(NoteStrip, IsOneLineOfNoteAtThePicturesScale) {
+  // 12 glyph pixels: 8 for the line, 2 above and below it.
+  EXPECT_EQ(hosts::sdl::note_strip_height(720), 44);  // of 3.6
+  EXPECT_EQ(hosts::sdl::note_strip_height(400), 24);  // of 2
+  EXPECT_EQ(hosts::sdl::note_strip_height(480), 29);  // of 2.4, rounded up
+  EXPECT_EQ(hosts::sdl::note_strip_height(0), 0);
 }
 
 TEST(SharpPrescale, IsTheSmallestWholeEnlargementAtLeastAsLargeAsThePicture) {
@@ -228,9 +219,10 @@ struct SizeCase {
 
 TEST(WindowSizes, FollowTheScaleAndShape) {
   const SizeCase cases[] = {
-      {3, kMonitor, {960, 720}}, {1, kMonitor, {320, 240}},      {4, kMonitor, {1280, 960}},
-      {2, kSquare, {640, 400}},  {3, kMonitorWhole, {960, 800}}, {2, kSquareWhole, {640, 400}},
-      {0, kMonitor, {320, 240}}, {99, kMonitor, {5120, 3840}},
+      // The picture, and below it the strip of one note line at its scale.
+      {3, kMonitor, {960, 764}}, {1, kMonitor, {320, 255}},      {4, kMonitor, {1280, 1018}},
+      {2, kSquare, {640, 424}},  {3, kMonitorWhole, {960, 848}}, {2, kSquareWhole, {640, 424}},
+      {0, kMonitor, {320, 255}}, {99, kMonitor, {5120, 4071}},
   };
   for (const SizeCase& size : cases) {
     EXPECT_EQ(hosts::sdl::window_size_for_scale(size.scale, size.shape), size.size)

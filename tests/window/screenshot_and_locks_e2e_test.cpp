@@ -70,49 +70,14 @@ TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
   EXPECT_TRUE(game.process().running()) << "the game goes on";
 }
 
-// The note in `box`: `lines` of the game's glyphs, each centred under the
-// longest, in yellow on black, at whatever scale the box gives them.
-::testing::AssertionResult shows_note(const Picture& picture, const PictureBox& box,
-                                      const std::vector<std::string>& lines) {
-  std::size_t columns = 0;
-  for (const std::string& line : lines) columns = std::max(columns, line.size());
-  const double gx = static_cast<double>(box.width) / (8.0 * static_cast<double>(columns));
-  const double gy = static_cast<double>(box.height) / (8.0 * static_cast<double>(lines.size()));
-  if (box.x + box.width > picture.width || box.y + box.height > picture.height) {
-    return ::testing::AssertionFailure() << "the window is " << picture.width << "x"
-                                         << picture.height << ", too small for the note";
-  }
-  for (std::size_t row = 0; row < lines.size(); ++row) {
-    const std::string& text = lines[row];
-    const std::size_t indent = (columns - text.size()) / 2;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const services::Glyph& glyph = services::glyph_for(static_cast<unsigned char>(text[i]));
-      for (int line = 0; line < 8; ++line) {
-        for (int bit = 0; bit < 8; ++bit) {
-          const bool lit = (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit)) != 0;
-          const int x =
-              box.x + static_cast<int>((static_cast<double>((indent + i) * 8) + bit + 0.5) * gx);
-          const int y = box.y + static_cast<int>((static_cast<double>(row * 8) + line + 0.5) * gy);
-          if (!(picture.at(x, y) == (lit ? kYellow : kBlack))) {
-            return ::testing::AssertionFailure()
-                   << "note '" << text[i] << "' has " << describe(picture.at(x, y)) << " at (" << x
-                   << ", " << y << ")";
-          }
-        }
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 bool any_yellow(const Picture& picture) {
   return std::any_of(picture.pixels.begin(), picture.pixels.end(),
                      [](const Rgb& pixel) { return pixel == kYellow; });
 }
 
-// At 960x720 the note's glyph pixels are the picture's, 3 x 3.6 window
-// pixels, in a strip the window grows below the picture, which keeps its
-// size: 101 pixels for three lines, 44 for one.
+// The window keeps a strip of 44 pixels below its 960x720 picture for one
+// line of note, in glyph pixels of the picture's 3 x 3.6 window pixels: the
+// window and the picture stay put as the note comes, changes and goes.
 TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
@@ -125,14 +90,11 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
            "VOXA ZEPRA CYCLES - Esc: menu - CapsLock off: player 1 cannot steer; R, B, "
            "play-again Y/N need capitals; NumLock off: the keypad cannot steer";
   })) << game.title();
-  const std::vector<std::string> both_lines = {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER",
-                                               "R, B, PLAY-AGAIN Y/N NEED CAPITALS",
-                                               "NUMLOCK OFF: THE KEYPAD CANNOT STEER"};
   std::optional<Picture> both_off = grab_when(game, 10s, [&](const Picture& p) {
-    return p.height == 821 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
-           shows_note(p, {48, 727, 864, 86}, both_lines);
+    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {48, 727, 864, 29}, {"TURN CAPSLOCK AND NUMLOCK ON TO PLAY"});
   });
-  ASSERT_TRUE(both_off) << "no whole picture with the note in a strip below it";
+  ASSERT_TRUE(both_off) << "no whole picture with the note in the strip below it";
   EXPECT_EQ(both_off->width, 960);
 
   game.press_keys({"Caps_Lock"});
@@ -142,16 +104,16 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
     return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
            shows_note(p, {48, 727, 864, 29}, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"});
-  })) << "the strip did not shrink to the one line";
+  })) << "the note did not change in its strip";
 
   game.press_keys({"Num_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES - Esc: menu"; }))
       << game.title();
   const std::optional<Picture> both_on = grab_when(game, 5s, [](const Picture& p) {
-    return p.height == 720 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
+    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           !any_yellow(p);
   });
-  ASSERT_TRUE(both_on) << "the window did not give the strip back";
-  EXPECT_FALSE(any_yellow(*both_on));
+  ASSERT_TRUE(both_on) << "the note did not go, or the window changed its size";
 }
 
 }  // namespace

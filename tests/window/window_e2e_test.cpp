@@ -67,11 +67,12 @@ void PrintTo(const ShapeCase& value, std::ostream* out) {
 }
 
 const ShapeCase kShapeCases[] = {
-    {"DefaultIsFourThreeAt960x720", {}, 960, 720, kDefaultBox},
-    {"ScaleOne", {"--scale", "1"}, 320, 240, {0, 0, 320, 240}},
-    {"SquarePixels", {"--square-pixels", "--scale", "2"}, 640, 400, {0, 0, 640, 400}},
+    // Each window keeps a strip below the picture for one line of note.
+    {"DefaultIsFourThreeAt960x720", {}, 960, 764, kDefaultBox},
+    {"ScaleOne", {"--scale", "1"}, 320, 255, {0, 0, 320, 240}},
+    {"SquarePixels", {"--square-pixels", "--scale", "2"}, 640, 424, {0, 0, 640, 400}},
     // Three window pixels across and four down for each screen pixel.
-    {"IntegerScale", {"--integer-scale"}, 960, 800, {0, 0, 960, 800}},
+    {"IntegerScale", {"--integer-scale"}, 960, 848, {0, 0, 960, 800}},
 };
 
 class WindowShape : public ::testing::TestWithParam<ShapeCase> {};
@@ -103,19 +104,58 @@ TEST(WindowResize, KeepsTheShapeBetweenBlackBars) {
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.resize(1280, 720);
+  game.resize(1280, 764);
   constexpr PictureBox kCentred{160, 0, 960, 720};
   const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
-    return p.width == 1280 && p.height == 720 &&
+    return p.width == 1280 && p.height == 764 &&
            shows_text(p, kCentred, 40, 2, 1, std::string(kTitleRow), kWhite);
   });
   ASSERT_TRUE(picture) << "the title is not redrawn in the middle of the wider window";
-  for (int y = 0; y < 720; y += 7) {
+  for (int y = 0; y < 764; y += 7) {
     ASSERT_EQ(picture->at(0, y), kBlack) << "left bar, row " << y;
     ASSERT_EQ(picture->at(159, y), kBlack) << "left bar, row " << y;
     ASSERT_EQ(picture->at(1120, y), kBlack) << "right bar, row " << y;
     ASSERT_EQ(picture->at(1279, y), kBlack) << "right bar, row " << y;
   }
+}
+
+// Fullscreen on a screen with no window manager (as the virtual screen
+// is): the window covers the 1280x1024 screen and shows the whole picture,
+// 1280x960 between bars; the toggle brings back the window's size before it.
+TEST(Fullscreen, ShowsTheWholePictureAndGoesBackToTheWindowsSizeBeforeIt) {
+  SKIP_WITHOUT_X_TOOLS();
+  constexpr PictureBox kFullscreenBox{0, 32, 1280, 960};
+  auto whole_title = [](const PictureBox& box, int width, int height) {
+    return [box, width, height](const Picture& p) {
+      return p.width == width && p.height == height &&
+             shows_text(p, box, 40, 2, 1, std::string(kTitleRow), kWhite) &&
+             shows_text(p, box, 40, 12, 1, "Do you want Instructions?", kWhite);
+    };
+  };
+  for (const char* toggle : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(toggle);
+    VirtualScreen screen;
+    GameUnderTest game(screen, {"--mute"});
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    game.resize(800, 600);
+    ASSERT_TRUE(grab_when(game, 10s, [](const Picture& p) { return p.width == 800; }));
+    game.press_keys({toggle});
+    EXPECT_TRUE(grab_when(game, 10s, whole_title(kFullscreenBox, 1280, 1024)))
+        << "not the whole picture in fullscreen";
+    game.press_keys({toggle});
+    EXPECT_TRUE(grab_when(game, 10s, whole_title({22, 0, 755, 566}, 800, 600)))
+        << "not back at the size before";
+    ASSERT_TRUE(game.ask_to_close());
+    ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
+  }
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--fullscreen"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  EXPECT_TRUE(grab_when(game, 10s, whole_title(kFullscreenBox, 1280, 1024)))
+      << "--fullscreen does not show the whole picture";
+  game.press_keys({"F11"});
+  EXPECT_TRUE(grab_when(game, 10s, whole_title(kDefaultBox, 960, 764)))
+      << "--fullscreen then F11: not the default window";
 }
 
 TEST(WindowKeys, LowerCaseYAsksForTheInstructions) {

@@ -25,57 +25,46 @@ struct LockCase {
   bool num_lock_on;
   LockNeeds needs;
   const char* title_text;  // nullptr: no note at all
-  std::vector<std::string> window_lines;
+  const char* one_line;
 };
 
+// The title says in full what each prompt takes (the title's question
+// takes y as well as Y, so only R, B and the play-again Y/N need capitals);
+// the note below the picture has one line.
 TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
   const LockCase cases[] = {
-      {"both off",
-       false,
-       false,
-       kClassicNeeds,
+      {"both off", false, false, kClassicNeeds,
        "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals; NumLock off: "
        "the keypad cannot steer",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS",
-        "NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
-      {"caps off",
-       false,
-       true,
-       kClassicNeeds,
+       "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"},
+      {"caps off", false, true, kClassicNeeds,
        "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS"}},
-      {"num off",
-       true,
-       false,
-       kClassicNeeds,
-       "NumLock off: the keypad cannot steer",
-       {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"}},
-      {"both on", true, true, kClassicNeeds, nullptr, {}},
-      {"arrows: NumLock matters to nobody", true, false, kArrowsNeeds, nullptr, {}},
-      {"arrows, both off: CapsLock still matters",
-       false,
-       false,
-       kArrowsNeeds,
+       "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
+      {"num off", true, false, kClassicNeeds, "NumLock off: the keypad cannot steer",
+       "NUMLOCK OFF: THE KEYPAD CANNOT STEER"},
+      {"both on", true, true, kClassicNeeds, nullptr, nullptr},
+      {"arrows: NumLock matters to nobody", true, false, kArrowsNeeds, nullptr, nullptr},
+      {"arrows, both off: CapsLock still matters", false, false, kArrowsNeeds,
        "CapsLock off: player 1 cannot steer; R, B, play-again Y/N need capitals",
-       {"CAPSLOCK OFF: PLAYER 1 CANNOT STEER", "R, B, PLAY-AGAIN Y/N NEED CAPITALS"}},
+       "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
       {"nobody steers with letters, the answers still need capitals",
        false,
        true,
        {{false, false}, {false, false}, true},
        "CapsLock off: R, B, play-again Y/N need capitals",
-       {"CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N"}},
+       "CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N"},
       {"both players on letters",
        false,
        true,
        {{true, true}, {false, false}, false},
        "CapsLock off: players 1 and 2 cannot steer",
-       {"CAPSLOCK OFF: PLAYERS 1, 2 CANNOT STEER"}},
+       "CAPSLOCK OFF: PLAYERS 1, 2 CANNOT STEER"},
       {"no letters needed at all",
        false,
        false,
        {{false, false}, {false, false}, false},
        nullptr,
-       {}},
+       nullptr},
   };
   for (const LockCase& c : cases) {
     const std::optional<hosts::sdl::LockNote> note =
@@ -84,39 +73,10 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
     ASSERT_EQ(note.has_value(), c.title_text != nullptr);
     if (!note) continue;
     EXPECT_EQ(note->title_text, c.title_text);
-    EXPECT_EQ(note->window_lines, c.window_lines);
-    for (const std::string& line : note->window_lines) {
-      EXPECT_LE(line.size(), 40u) << "must fit the picture's 40 columns";
-    }
-    EXPECT_LE(note->one_line.size(), 40u);
-    EXPECT_FALSE(note->one_line.empty());
+    EXPECT_EQ(note->one_line, c.one_line);
+    EXPECT_LE(note->one_line.size(), 40u) << "must fit the picture's 40 columns";
     // A title bar shows some 120 characters of a 1280-pixel-wide window.
     EXPECT_LE(window_title({"", note->title_text, ""}).size(), 130u);
-  }
-}
-
-TEST(LockNote, HasAOneLineFormForAPageWithRoomForOne) {
-  struct Case {
-    bool caps_lock_on;
-    bool num_lock_on;
-    LockNeeds needs;
-    const char* one_line;
-  };
-  const Case cases[] = {
-      {false, false, kClassicNeeds, "TURN CAPSLOCK AND NUMLOCK ON TO PLAY"},
-      {false, true, kClassicNeeds, "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
-      {true, false, kClassicNeeds, "NUMLOCK OFF: THE KEYPAD CANNOT STEER"},
-      {false, false, kArrowsNeeds, "NEED CAPSLOCK: STEERING, R, B, LAST Y/N"},
-      {false,
-       true,
-       {{false, false}, {false, false}, true},
-       "CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N"},
-  };
-  for (const Case& c : cases) {
-    const std::optional<hosts::sdl::LockNote> note =
-        lock_note_for(c.caps_lock_on, c.num_lock_on, c.needs);
-    ASSERT_TRUE(note);
-    EXPECT_EQ(note->one_line, c.one_line);
   }
 }
 

@@ -194,11 +194,37 @@ bool place_note(const PictureBox& area, double gx, double gy, const std::vector<
 
 }  // namespace
 
+int note_strip_height(int picture_height) {
+  const int glyph_rows = kGlyphPixels + 2 * kNoteMarginGlyphPixels;
+  return (glyph_rows * std::max(0, picture_height) + Display::kPixelHeight - 1) /
+         Display::kPixelHeight;
+}
+
+namespace {
+
+// The largest picture that leaves its note strip below it in the output,
+// the two centred together.
+PictureBox fit_picture_above_strip(int output_width, int output_height, ViewShape shape) {
+  const int glyph_rows = kGlyphPixels + 2 * kNoteMarginGlyphPixels;
+  for (int room = output_height * Display::kPixelHeight / (Display::kPixelHeight + glyph_rows);
+       room > 0; --room) {
+    PictureBox picture = fit_picture(output_width, room, shape);
+    const int block = picture.height + note_strip_height(picture.height);
+    if (block <= output_height) {
+      picture.y = (output_height - block) / 2;
+      return picture;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape,
-                        const std::vector<std::string>& note, int reserved_height) {
+                        const std::vector<std::string>& note, bool keep_strip) {
   ViewLayout layout;
-  const int picture_height = std::max(0, output_height - std::max(0, reserved_height));
-  layout.picture = fit_picture(output_width, picture_height, shape);
+  layout.picture = keep_strip ? fit_picture_above_strip(output_width, output_height, shape)
+                              : fit_picture(output_width, output_height, shape);
   if (note.empty() || layout.picture.width <= 0) return layout;
   const PictureBox& picture = layout.picture;
   const double gx = static_cast<double>(picture.width) / Display::kPixelWidth;
@@ -226,34 +252,21 @@ ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape,
   return layout;
 }
 
-int note_strip_needed(int output_width, int output_height, ViewShape shape,
-                      const std::vector<std::string>& note) {
-  if (note.empty()) return 0;
-  const PictureBox picture = fit_picture(output_width, output_height, shape);
-  if (picture.width <= 0) return 0;
-  const double gx = static_cast<double>(picture.width) / Display::kPixelWidth;
-  const double gy = static_cast<double>(picture.height) / Display::kPixelHeight;
-  const std::vector<std::string> lines =
-      wrapped(note, static_cast<int>(picture.width / (kGlyphPixels * gx)));
-  const int rows = static_cast<int>(lines.empty() ? note.size() : lines.size());
-  const int strip =
-      static_cast<int>(std::ceil((kGlyphPixels * rows + 2 * kNoteMarginGlyphPixels) * gy - 1e-9));
-  const int bar_below = output_height - (picture.y + picture.height);
-  // The window grows at the bottom; the picture keeps its place above.
-  return std::max(0, strip - bar_below);
-}
-
 WindowSize window_size_for_scale(int scale, ViewShape shape) {
   const int n = std::clamp(scale, 1, kMostScale);
+  WindowSize picture;
   if (shape.integer_scale) {
     const PixelFootprint footprint = footprint_for_scale(n, shape);
-    return {Display::kPixelWidth * footprint.horizontal,
-            Display::kPixelHeight * footprint.vertical};
+    picture = {Display::kPixelWidth * footprint.horizontal,
+               Display::kPixelHeight * footprint.vertical};
+  } else if (shape.square_pixels) {
+    picture = {Display::kPixelWidth * n, Display::kPixelHeight * n};
+  } else {
+    // 320x240 is the 4:3 picture of the 320x200 screen at scale 1.
+    picture = {Display::kPixelWidth * n,
+               Display::kPixelWidth * kMonitorAspectHeight / kMonitorAspectWidth * n};
   }
-  if (shape.square_pixels) return {Display::kPixelWidth * n, Display::kPixelHeight * n};
-  // 320x240 is the 4:3 picture of the 320x200 screen at scale 1.
-  return {Display::kPixelWidth * n,
-          Display::kPixelWidth * kMonitorAspectHeight / kMonitorAspectWidth * n};
+  return {picture.width, picture.height + note_strip_height(picture.height)};
 }
 
 int scale_fitting_desktop(int preferred, int desktop_width, int desktop_height, ViewShape shape) {

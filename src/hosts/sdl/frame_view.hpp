@@ -63,15 +63,17 @@ PixelFootprint sharp_prescale(const PictureBox& picture, int frame_width, int fr
 // even 1x1 fits, the plain fitted shape instead. Empty outputs give an empty box.
 PictureBox fit_picture(int output_width, int output_height, ViewShape shape);
 
-// The picture and a note of the window's own (the lock keys' warning),
-// never on top of the picture and never making it smaller. The note is
-// drawn in the game's 8x8 glyphs at the picture's own scale (a glyph pixel
-// as large as a screen pixel) in the bar below the picture, with 2 glyph
-// pixels above and below; `reserved_height` window pixels at the bottom are
-// a strip the window added for it, which the picture leaves free. When the
-// note does not fit there it goes, wrapped at its words and as large as
-// fits, into the largest bar there is (above, below, or beside the picture,
-// as in fullscreen); when it fits nowhere it is not drawn.
+// The picture and a note of the window's own (the lock keys' warning, the
+// pause), never on top of the picture and never making it smaller. The
+// note is drawn in the game's 8x8 glyphs at the picture's own scale (a
+// glyph pixel as large as a screen pixel) in the bar below the picture,
+// with 2 glyph pixels above and below. With `keep_strip` (a window, not
+// fullscreen) the picture always leaves a strip below it for one line of
+// note, note or none, so that neither the window nor the picture moves as
+// notes come and go. When the note does not fit there it goes, wrapped at
+// its words and as large as fits, into the largest bar there is (above,
+// below, or beside the picture, as in fullscreen); when it fits nowhere it
+// is not drawn.
 struct ViewLayout {
   PictureBox picture;
   PictureBox note;                      // empty when there is no note
@@ -80,22 +82,21 @@ struct ViewLayout {
 };
 
 ViewLayout lay_out_view(int output_width, int output_height, ViewShape shape,
-                        const std::vector<std::string>& note, int reserved_height = 0);
+                        const std::vector<std::string>& note, bool keep_strip);
 
-// How many window pixels taller the window must grow so that `note` fits
-// below the picture at the picture's scale, for an output of
-// `output_width` x `output_height` without a strip; 0 when it fits already.
-int note_strip_needed(int output_width, int output_height, ViewShape shape,
-                      const std::vector<std::string>& note);
+// The height of that strip below a picture `picture_height` window pixels
+// high: one line of note at the picture's scale with its margins, 12 glyph
+// pixels (44 below a 720-pixel picture).
+int note_strip_height(int picture_height);
 
 struct WindowSize {
   int width = 0;
   int height = 0;
   bool operator==(const WindowSize&) const = default;
 };
-// The window size for --scale N (1..16): N x 320x240 on the 4:3 shape,
-// N x 320x200 with square pixels, or exactly the footprint's box with
-// integer_scale.
+// The window size for --scale N (1..16): a picture of N x 320x240 on the
+// 4:3 shape, N x 320x200 with square pixels, or exactly the footprint's box
+// with integer_scale, and the note's strip below it.
 WindowSize window_size_for_scale(int scale, ViewShape shape);
 // The largest scale up to `preferred` whose window fits in the usable desktop
 // area (at least 1). A desktop of unknown size (0) takes `preferred`.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "hosts/sdl/window_manager.hpp"
 #include "hosts/sdl/window_notes.hpp"
 #include "program_identity.hpp"
 
@@ -64,19 +65,27 @@ void set_icon(SDL_Window* window) {
 std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std::string& why_not) {
   std::unique_ptr<GameWindow> game_window(new GameWindow());
   game_window->shape_ = settings.shape;
+  SDL_Rect usable{};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const int desktop_width = known ? usable.w : 0;
+  const int desktop_height = known ? usable.h - kDecorationAllowance : 0;
   int scale = settings.scale;
   if (scale <= 0) {
-    SDL_Rect usable{};
-    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    scale = scale_fitting_desktop(kDefaultScale, known ? usable.w : 0,
-                                  known ? usable.h - kDecorationAllowance : 0, settings.shape);
+    scale = scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape);
   }
-  const WindowSize size =
-      settings.size ? *settings.size : window_size_for_scale(scale, settings.shape);
+  WindowSize size = window_size_for_scale(scale, settings.shape);
+  // A size kept from another screen (or written by hand) that would not
+  // fit this one gives way to the largest scale that does.
+  if (settings.size && (desktop_width <= 0 || (settings.size->width <= desktop_width &&
+                                               settings.size->height <= desktop_height))) {
+    size = *settings.size;
+  } else if (settings.size) {
+    size = window_size_for_scale(
+        scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape),
+        settings.shape);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (renderer_wants_opengl()) flags |= SDL_WINDOW_OPENGL;
-  game_window->base_window_height_ = size.height;
   game_window->window_ = SDL_CreateWindow(app::kTitle, SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (game_window->window_ == nullptr) {
@@ -99,6 +108,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
   game_window->nearest_filter_ =
       settings.shape.integer_scale || settings.filter == WindowSettings::Filter::Nearest ||
       (settings.filter == WindowSettings::Filter::ByRenderer && software);
+  game_window->managed_ = window_is_managed(game_window->window_);
+  if (settings.fullscreen) game_window->toggle_fullscreen();
   game_window->draw();
   return game_window;
 }
@@ -133,45 +144,7 @@ void GameWindow::show_again() {
 }
 
 void GameWindow::set_note(const std::vector<std::string>& lines) {
-  if (lines == note_) return;
   note_ = lines;
-  make_room_for_note();
-}
-
-void GameWindow::make_room_for_note() {
-  if (is_fullscreen() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) {
-    return;
-  }
-  int output_width = 0;
-  int output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  int window_width = 0;
-  int window_height = 0;
-  SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_height <= 0 || output_height <= 0) return;
-  // Output pixels per window coordinate (more than 1 on a high-density display).
-  const double per_window = static_cast<double>(output_height) / window_height;
-  const int base_output = static_cast<int>(base_window_height_ * per_window + 0.5);
-  const int needed = note_strip_needed(output_width, base_output, shape_, note_);
-  if (needed == reserved_height_) return;
-  reserved_height_ = needed;
-  reserved_window_height_ = static_cast<int>(needed / per_window + 0.5);
-  const int asked = base_window_height_ + reserved_window_height_;
-  asked_heights_.push_back(asked);
-  SDL_SetWindowSize(window_, window_width, asked);
-}
-
-void GameWindow::size_changed(int height) {
-  if (is_fullscreen()) return;
-  // The sizes this window asked for arrive in order, some perhaps merged.
-  for (auto it = asked_heights_.begin(); it != asked_heights_.end(); ++it) {
-    if (*it == height) {
-      asked_heights_.erase(asked_heights_.begin(), std::next(it));
-      return;
-    }
-  }
-  // The player resized the window: the strip stays below the new size.
-  base_window_height_ = std::max(1, height - reserved_window_height_);
 }
 
 void GameWindow::set_title(const std::string& title) {
@@ -182,18 +155,7 @@ ViewLayout GameWindow::current_layout() const {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  // The strip is what the window has grown beyond its own height (once the
-  // window system has made it so; until then the picture keeps its size).
-  int reserved = 0;
-  int window_width = 0;
-  int window_height = 0;
-  SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (!is_fullscreen() && reserved_height_ > 0 && window_height > 0) {
-    const double per_window = static_cast<double>(output_height) / window_height;
-    reserved = std::clamp(output_height - static_cast<int>(base_window_height_ * per_window + 0.5),
-                          0, reserved_height_);
-  }
-  return lay_out_view(output_width, output_height, shape_, note_, reserved);
+  return lay_out_view(output_width, output_height, shape_, note_, !is_fullscreen());
 }
 
 void GameWindow::window_size(int& width, int& height) const {
@@ -276,26 +238,38 @@ void GameWindow::draw_picture(const PictureBox& picture) {
 }
 
 void GameWindow::toggle_fullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (covering_) {
+    uncover_display();
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+  } else if (managed_) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    cover_display();
+  }
+}
+
+void GameWindow::cover_display() {
+  SDL_Rect display{};
+  const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayBounds(index, &display) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_place_.x, &windowed_place_.y);
+  SDL_GetWindowSize(window_, &windowed_place_.w, &windowed_place_.h);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  covering_ = true;
+}
+
+void GameWindow::uncover_display() {
+  SDL_SetWindowSize(window_, windowed_place_.w, windowed_place_.h);
+  SDL_SetWindowPosition(window_, windowed_place_.x, windowed_place_.y);
+  SDL_SetWindowBordered(window_, SDL_TRUE);
+  covering_ = false;
 }
 
 bool GameWindow::is_fullscreen() const {
-  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
-WindowSize GameWindow::windowed_size() const {
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  int output_width = 0;
-  int output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  if (output_height > 0 && reserved_height_ > 0) {
-    height -=
-        static_cast<int>(static_cast<double>(reserved_height_) * height / output_height + 0.5);
-  }
-  return {width, height};
+  return covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool GameWindow::can_present() const {

@@ -1,13 +1,14 @@
 // The game's window: an SDL window and renderer that show an RGB frame of
 // the screen in the chosen shape with black bars around it, the window's
-// own note beside the picture when there is one (the window grows a strip
-// for it rather than shrink the picture), its title, and a fullscreen
-// toggle. The picture is sharp but even: the frame is first enlarged by
-// whole numbers with nearest-neighbour pixels, then scaled smoothly to its
-// final size, so every screen pixel gets the same size with edges at most
-// one window pixel soft (plain nearest-neighbour as a setting, and under
-// 1.5 window pixels a screen pixel, where a soft edge would be most of it). It shows
-// what it is given when it is told to; deciding when is the host's job.
+// own note in a strip below the picture that the window always keeps (so
+// nothing moves as notes come and go), its title, and a fullscreen toggle
+// that covers the whole screen and comes back to the window's size before
+// it, with a window manager or without one. The picture is sharp but even: the frame is first
+// enlarged by whole numbers with nearest-neighbour pixels, then scaled smoothly to its final size,
+// so every screen pixel gets the same size with edges at most one window pixel soft (plain
+// nearest-neighbour as a setting, and under 1.5 window pixels a screen pixel, where a soft edge
+// would be most of it). It shows what it is given when it is told to; deciding when is the host's
+// job.
 #pragma once
 
 #include <SDL_render.h>
@@ -51,8 +52,8 @@ class GameWindow {
   void show(const common::RgbFrame& frame);
   // Shows the last frame again (after a resize, an expose, a mode switch).
   void show_again();
-  // The note beside the picture (no lines: none, and the strip the window
-  // grew for it goes again). Takes effect at the next show.
+  // The note below the picture (no lines: none). Takes effect at the next
+  // show.
   void set_note(const std::vector<std::string>& lines);
   // Where the point (window coordinates) lies along the note, 0 at its left
   // edge to 1 at its right, when it lies on it (a little beyond either end
@@ -64,17 +65,8 @@ class GameWindow {
   void window_size(int& width, int& height) const;
   void toggle_fullscreen();
   // The picture's shape from now on (the menu's setting).
-  void set_shape(ViewShape shape) {
-    shape_ = shape;
-    make_room_for_note();
-  }
+  void set_shape(ViewShape shape) { shape_ = shape; }
   bool is_fullscreen() const;
-  // The window's new height (window coordinates), from its size event: a
-  // size the window did not ask for itself is the player's.
-  void size_changed(int height);
-  // The size of the window without the strip it grew for a note, as it
-  // would open next time (in window coordinates).
-  WindowSize windowed_size() const;
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
   bool can_present() const;
@@ -96,8 +88,11 @@ class GameWindow {
   // Draws the frame into `target` on the output, by way of an enlarged
   // copy unless the nearest filter is asked for.
   void draw_picture(const PictureBox& target);
-  // Grows or shrinks the window so that the note fits below the picture.
-  void make_room_for_note();
+  // Fullscreen where no window manager would make it so: the window
+  // itself, without its border, over the whole display; and back to where
+  // and how large it was.
+  void cover_display();
+  void uncover_display();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -111,10 +106,9 @@ class GameWindow {
   SDL_Texture* note_texture_ = nullptr;
   std::vector<std::string> note_;                // as set
   std::vector<std::string> note_texture_lines_;  // as the texture holds them
-  int reserved_height_ = 0;                      // output pixels the window grew for the note
-  int reserved_window_height_ = 0;               // the same in window coordinates
-  int base_window_height_ = 0;                   // the window's height without the strip
-  std::vector<int> asked_heights_;               // sizes asked for that have not arrived yet
+  bool managed_ = true;                          // a window manager makes fullscreen so
+  bool covering_ = false;                        // fullscreen by cover_display()
+  SDL_Rect windowed_place_{};                    // where the window was before covering
   ViewShape shape_;
   bool has_frame_ = false;
   PictureBox drawn_picture_;  // where the picture went at the last draw, in output pixels

@@ -411,7 +411,6 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
           locks_known_ = false;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          window_.size_changed(event.window.data2);
           redraw_asked_ = true;
           frame_interval_ns_ = window_.frame_interval_ns();
           break;
@@ -599,14 +598,20 @@ void WindowHost::first_key_came() {
 }
 
 void WindowHost::show_note() {
+  // One line in the window's strip: a replay's timeline (which the pointer
+  // seeks on, so nothing takes its place), else the pause's while it holds
+  // the game, else the opening note until the first key, else the lock
+  // keys' (the title still says each of these in full).
   std::vector<std::string> lines;
-  if (paused_) lines.push_back(kPauseNote);
-  if (!first_key_seen_ && !opening_note_.empty()) lines.push_back(opening_note_);
-  if (lock_note_)
-    lines.insert(lines.end(), lock_note_->window_lines.begin(), lock_note_->window_lines.end());
   if (index_ != nullptr) {
     if (timeline_.empty()) timeline_ = common::timeline_line(*index_, place_, kTimelineColumns);
     lines.push_back(timeline_);
+  } else if (paused_) {
+    lines.push_back(kPauseNote);
+  } else if (!first_key_seen_ && !opening_note_.empty()) {
+    lines.push_back(opening_note_);
+  } else if (lock_note_) {
+    lines.push_back(lock_note_->one_line);
   }
   window_.set_note(lines);
   redraw_asked_ = true;

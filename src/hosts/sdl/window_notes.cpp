@@ -34,37 +34,34 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
   LockNote note;
   const bool caps_steering = needs.caps_for_player[0] || needs.caps_for_player[1];
   const bool caps_lost = !caps_lock_on && (caps_steering || needs.caps_for_answers);
+  const bool num_lost = !num_lock_on && (needs.num_for_player[0] || needs.num_for_player[1]);
+  if (!caps_lost && !num_lost) return std::nullopt;
   if (caps_lost) {
     // The letters come in lower case. The title's question takes y as well
     // as Y (and any other key as no), so only R, B and the Y or N that
     // answers "play again?" at a match's end are lost, with the steering.
-    std::vector<std::string> lost;
-    if (caps_steering)
-      lost.push_back(players_named(needs.caps_for_player, false) + " cannot steer");
-    if (needs.caps_for_answers) lost.push_back("R, B, play-again Y/N need capitals");
-    note.title_text = "CapsLock off: " + lost.front() + (lost.size() > 1 ? "; " + lost[1] : "");
-    if (caps_steering) {
-      note.window_lines.push_back("CAPSLOCK OFF: " + players_named(needs.caps_for_player, true) +
-                                  " CANNOT STEER");
-      if (needs.caps_for_answers) note.window_lines.push_back("R, B, PLAY-AGAIN Y/N NEED CAPITALS");
-    } else {
-      note.window_lines.push_back("CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N");
+    std::string lost;
+    if (caps_steering) lost = players_named(needs.caps_for_player, false) + " cannot steer";
+    if (needs.caps_for_answers) {
+      lost += (lost.empty() ? "" : "; ") + std::string("R, B, play-again Y/N need capitals");
     }
+    note.title_text = "CapsLock off: " + lost;
   }
-  const bool num_lost = !num_lock_on && (needs.num_for_player[0] || needs.num_for_player[1]);
   if (num_lost) {
     // The top-row digits still type; only the keypad's do not.
-    if (!note.title_text.empty()) note.title_text += "; ";
-    note.title_text += "NumLock off: the keypad cannot steer";
-    note.window_lines.push_back("NUMLOCK OFF: THE KEYPAD CANNOT STEER");
+    note.title_text +=
+        (note.title_text.empty() ? "" : "; ") + std::string("NumLock off: the keypad cannot steer");
   }
-  if (note.window_lines.empty()) return std::nullopt;
   if (caps_lost && num_lost) {
     note.one_line = "TURN CAPSLOCK AND NUMLOCK ON TO PLAY";
-  } else if (caps_lost && caps_steering && needs.caps_for_answers) {
+  } else if (num_lost) {
+    note.one_line = "NUMLOCK OFF: THE KEYPAD CANNOT STEER";
+  } else if (caps_steering && needs.caps_for_answers) {
     note.one_line = "NEED CAPSLOCK: STEERING, R, B, LAST Y/N";
+  } else if (caps_steering) {
+    note.one_line = "CAPSLOCK OFF: " + players_named(needs.caps_for_player, true) + " CANNOT STEER";
   } else {
-    note.one_line = note.window_lines.front();
+    note.one_line = "CAPSLOCK OFF: NO R, B, PLAY-AGAIN Y/N";
   }
   return note;
 }

@@ -26,9 +26,8 @@ namespace hosts::sdl {
 inline constexpr common::Rgb kNoteInk{0xFF, 0xFF, 0x55};
 
 struct LockNote {
-  std::string title_text;                 // for the title bar, in ordinary case
-  std::vector<std::string> window_lines;  // for the note: at most 40 characters each
-  std::string one_line;  // the same in one line of at most 40, for a page that has one
+  std::string title_text;  // for the title bar, in ordinary case, in full
+  std::string one_line;    // for the note below the picture: at most 40 characters
   bool operator==(const LockNote&) const = default;
 };
 

@@ -239,30 +239,6 @@ std::function<std::unique_ptr<SpeakerAudio>()> sound_opener(int pace_percent, in
   };
 }
 
-// F11 and the window's size are remembered in the settings file for the
-// next run; the player's other lines stay as they are.
-void remember_window(const std::string& settings_file, const GameWindow& window) {
-  if (settings_file.empty()) return;
-  common::LoadedSettings loaded = common::load_settings_file(settings_file);
-  // One that cannot be read now is left as it is; the start said why.
-  if (!loaded.may_write) return;
-  common::DesktopSettings remembered;
-  remembered.fullscreen = window.is_fullscreen();
-  if (!window.is_fullscreen()) {
-    const WindowSize size = window.windowed_size();
-    if (size.width > 0 && size.height > 0) {
-      remembered.window_width = size.width;
-      remembered.window_height = size.height;
-    }
-  }
-  common::write_desktop_settings(remembered, loaded.document);
-  try {
-    common::save_settings_file(settings_file, loaded.document);
-  } catch (const common::OutputError& error) {
-    say(std::string(error.what()) + " (the window's size is not remembered)");
-  }
-}
-
 // A live run's recording, said in the title; a write that fails is said at
 // once, on standard error and in the title, while the match goes on: the
 // player may want to stop and free the disk.
@@ -452,7 +428,6 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   if (kept) finish_kept_match(*kept, run.state());
   // Everything is written before the last screen lingers.
   host.program_ended(run.machine());
-  remember_window(options.settings_file, window);
   return {status, host.chosen_way()};
 }
 
