@@ -70,6 +70,28 @@ TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
   EXPECT_TRUE(game.process().running()) << "the game goes on";
 }
 
+// A fresh account: no pictures folder anywhere. F12 makes ~/Pictures and
+// says so, rather than leave the shot in the folder the game was started in.
+TEST(Screenshot, WithNoPicturesFolderF12MakesPicturesInTheHomeFolder) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder home;
+  TemporaryFolder working;
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"}, {{"HOME", home.path()}, {"XDG_PICTURES_DIR", ""}},
+                     working.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  game.type_keys({"F12"});
+  const std::string pictures = home.path() + "/Pictures";
+  ASSERT_TRUE(poll_until(10s, [&] {
+    return std::filesystem::is_directory(pictures) && names_in(pictures).size() == 1;
+  })) << game.process().standard_error();
+  EXPECT_TRUE(is_shot_name(names_in(pictures).front())) << names_in(pictures).front();
+  EXPECT_TRUE(names_in(working.path()).empty()) << "a screenshot went to the working folder";
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find(" - screenshot saved as " + pictures + "/zepra-") != std::string::npos;
+  })) << game.title();
+}
+
 bool any_yellow(const Picture& picture) {
   return std::any_of(picture.pixels.begin(), picture.pixels.end(),
                      [](const Rgb& pixel) { return pixel == kYellow; });

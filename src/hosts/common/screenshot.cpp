@@ -80,7 +80,7 @@ std::string screenshot_stem(const std::tm& when) {
 
 std::string pictures_folder(const PicturesLookup& lookup) {
   if (const auto named = lookup.environment("XDG_PICTURES_DIR")) {
-    if (!named->empty() && lookup.is_folder(*named)) return *named;
+    if (named->starts_with('/')) return *named;
   }
   const std::string home = lookup.environment("HOME").value_or("");
   std::string config = lookup.environment("XDG_CONFIG_HOME").value_or("");
@@ -91,7 +91,7 @@ std::string pictures_folder(const PicturesLookup& lookup) {
       if (entry && lookup.is_folder(*entry)) return *entry;
     }
   }
-  if (!home.empty() && lookup.is_folder(home + "/Pictures")) return home + "/Pictures";
+  if (!home.empty()) return home + "/Pictures";
   return ".";
 }
 
@@ -113,7 +113,12 @@ std::string find_pictures_folder() {
     std::error_code ignored;
     return std::filesystem::is_directory(path, ignored);
   };
-  return pictures_folder(lookup);
+  const std::string folder = pictures_folder(lookup);
+  // A fresh account has no Pictures yet; one that cannot be made is said
+  // when the file cannot be written there.
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
 }
 
 }  // namespace hosts::common

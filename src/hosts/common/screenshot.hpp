@@ -33,13 +33,14 @@ std::string displayed_screen_png(const services::Display& display);
 // "zepra-YYYYMMDD-HHMMSS" for the local time `when`.
 std::string screenshot_stem(const std::tm& when);
 
-// Where the desktop keeps pictures, as xdg-user-dir PICTURES would say,
-// given how to look things up:
-//   1. the folder XDG_PICTURES_DIR names, if it is one;
+// Where the desktop keeps pictures, much as xdg-user-dir PICTURES would
+// say, given how to look things up:
+//   1. the folder XDG_PICTURES_DIR names (an absolute path), made if need be;
 //   2. the XDG_PICTURES_DIR entry of user-dirs.dirs (in XDG_CONFIG_HOME, or
 //      HOME/.config), "$HOME/..." or an absolute path, if it is a folder;
-//   3. HOME/Pictures, if it is a folder;
-//   4. otherwise "." (the folder the game runs in).
+//   3. HOME/Pictures, made if need be;
+//   4. with no HOME at all, "." (the folder the game runs in), never the
+//      source folder a player happens to start the game in otherwise.
 struct PicturesLookup {
   std::function<std::optional<std::string>(const char* name)> environment;
   std::function<std::optional<std::string>(const std::string& path)> read_file;
@@ -47,7 +48,8 @@ struct PicturesLookup {
 };
 std::string pictures_folder(const PicturesLookup& lookup);
 
-// The same, from the real environment and file system.
+// The same, from the real environment and file system, and made when it is
+// not there yet.
 std::string find_pictures_folder();
 
 }  // namespace hosts::common
