@@ -2,9 +2,12 @@
 // a step's poll, at each level and for the baseline bot, averaged over
 // positions from real arenas (the first rounds the game deals) played out by
 // two hard computers, so crowded and open, contested and walled-apart
-// positions all count.
+// positions all count. Run with --benchmark_min_time=2 or so, so that every
+// position is decided several times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "game/game_state.hpp"
 #include "players/pilot.hpp"
 #include "players/planner.hpp"
+#include "players/territory.hpp"
 #include "services/machine.hpp"
 
 namespace bench {
@@ -44,20 +48,37 @@ const std::vector<players::Position>& sample_positions() {
   return positions;
 }
 
+// Besides the mean, the median, the 99th percentile and the slowest single
+// decision (counters p50_us, p99_us, max_us), each timed on its own.
 void decide(benchmark::State& state, const char* pilot_name) {
   const std::vector<players::Position>& positions = sample_positions();
   std::unique_ptr<players::Pilot> pilot = players::make_pilot(pilot_name);
   std::size_t next = 0;
   long long step = -3;
+  std::vector<double> took;
   for (auto _ : state) {
     players::Position position = positions[next];
     next = (next + 1) % positions.size();
     // Odd multiples of 3: steps at which easy looks and normal does not let
     // go by, so every level decides every time.
     step += 6;
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(pilot->choose(position, 1 + static_cast<int>(next % 2), step));
+    took.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
+  std::sort(took.begin(), took.end());
+  const auto at = [&](double share) {
+    return took.empty()
+               ? 0.0
+               : took[std::min(took.size() - 1,
+                               static_cast<std::size_t>(share * static_cast<double>(took.size())))];
+  };
   state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["p50_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = took.empty() ? 0.0 : took.back();
 }
 
 void BM_DecideEasy(benchmark::State& state) {
@@ -72,6 +93,19 @@ void BM_DecideHard(benchmark::State& state) {
 void BM_DecideBaseline(benchmark::State& state) {
   decide(state, "baseline");
 }
+// One territory measure, the computer's evaluation of a leaf.
+void BM_TerritoryMeasure(benchmark::State& state) {
+  const std::vector<players::Position>& positions = sample_positions();
+  players::TerritoryMeter meter;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const players::Position& position = positions[next];
+    next = (next + 1) % positions.size();
+    benchmark::DoNotOptimize(meter.measure(position.board, position.cycles));
+  }
+}
+BENCHMARK(BM_TerritoryMeasure)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_DecideEasy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecideNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecideHard)->Unit(benchmark::kMicrosecond);

@@ -3,10 +3,13 @@
 // Easy looks only at its own room, a few steps ahead, and reacts only every
 // third step, now and then not at all: a person who pays attention beats it.
 // Normal plans three steps ahead for the most ground, taking the opponent to
-// keep on as it goes, and lets one step in four go by without a look. Hard searches joint moves of
-// six steps against the opponent's every answer (its speed keys included), may hold the poll to
-// keep the opponent's key waiting, and once the two are walled apart searches deeper alone,
-// counting pockets and packing its lanes tight; all under a budget of evaluated leaves.
+// keep on as it goes, and lets one step in four go by without a look. Hard
+// searches joint moves of six steps against the opponent's every answer (its
+// speed keys included), and once the two are walled apart searches deeper
+// alone, counting pockets and packing its lanes tight; all under a budget of
+// evaluated leaves. It runs straight unless a turn is worth something, and
+// turns again soon after a turn only to live.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -53,11 +56,15 @@ PlanSettings plan_settings(Level level) {
     case Level::Hard:
       settings.plies = 3;
       settings.steps_per_ply = 6;
-      settings.leaf_budget = 200;
+      settings.leaf_budget = 60;
       settings.opponent_replies = true;
-      settings.opponent_speed_keys = true;
-      settings.hold_keys = true;
+      settings.opponent_speed_keys = false;
       settings.careful_filling = true;
+      settings.turn_cost = 50;
+      settings.quick_turn_cost = 2500;
+      settings.speed_cost = 2;
+      settings.spare_step_cost = 0;
+      settings.end_ply_at_walls = true;
       break;
   }
   return settings;
@@ -78,7 +85,8 @@ class Computer final : public Pilot {
       if (step % 3 != 0) return 0;
       if (chance(step) % 8 == 0) return 0;
     }
-    return planner_.choose(position, player, settings_, order, step);
+    return planner_.choose(position, player, settings_, order, step,
+                           steps_since_turn(position, player, step));
   }
 
  private:
@@ -93,8 +101,25 @@ class Computer final : public Pilot {
     return z ^ (z >> 31);
   }
 
+  // Steps since its own cycle last changed course, as it has seen it.
+  int steps_since_turn(const Position& position, int player, long long step) {
+    const int direction = position.cycles[static_cast<std::size_t>(player - 1)].direction;
+    if (step <= last_step_ || last_step_ == 0) {
+      // A new round: no turn yet.
+      last_turn_step_ = step - (1 << 20);
+    } else if (direction != last_direction_) {
+      last_turn_step_ = step - 1;
+    }
+    last_step_ = step;
+    last_direction_ = direction;
+    return static_cast<int>(std::min<long long>(step - last_turn_step_, 1 << 20));
+  }
+
   Level level_;
   PlanSettings settings_;
+  long long last_step_ = 0;
+  long long last_turn_step_ = 0;
+  int last_direction_ = 0;
   std::uint32_t seed_;
   Planner planner_;
 };

@@ -33,6 +33,27 @@ int tight_sides(const Board& board, const ModelCycle& cycle) {
          (board.free(cycle.x - dx, cycle.y - dy) ? 0 : 1);
 }
 
+// Whether the cycle would live through one more step with no key.
+bool straight_step_free(const Board& board, ModelCycle cycle) {
+  int dx = 0;
+  int dy = 0;
+  switch (cycle.direction) {
+    case game::kUp:
+      dy = -1;
+      break;
+    case game::kDown:
+      dy = 1;
+      break;
+    case game::kLeft:
+      dx = -1;
+      break;
+    default:
+      dx = 1;
+      break;
+  }
+  return board.free(cycle.x + dx * (cycle.speed + 1), cycle.y + dy * (cycle.speed + 1));
+}
+
 int turned_left(int direction) {
   return direction == game::kUp ? game::kLeft : direction - 1;
 }
@@ -62,23 +83,35 @@ char key_for(Action action, const ModelCycle& cycle, int player) {
       return cycle.speed < 3 ? keys.faster : 0;
     case Action::Slower:
       return cycle.speed > 1 ? keys.slower : 0;
-    case Action::Hold:
-      return keys.direction_key(cycle.direction);
     case Action::None:
       break;
   }
   return 0;
 }
 
-int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, bool hold, Action* out) const {
+int Planner::actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const {
   int count = 0;
   out[count++] = Action::None;
   out[count++] = Action::TurnLeft;
   out[count++] = Action::TurnRight;
   if (speed_keys && cycle.speed < 3) out[count++] = Action::Faster;
   if (speed_keys && cycle.speed > 1) out[count++] = Action::Slower;
-  if (hold) out[count++] = Action::Hold;
   return count;
+}
+
+double Planner::key_cost(Action action) const {
+  switch (action) {
+    case Action::TurnLeft:
+    case Action::TurnRight:
+      return settings_.turn_cost +
+             (steps_since_turn_ <= kQuickTurnSteps ? settings_.quick_turn_cost : 0.0);
+    case Action::Faster:
+    case Action::Slower:
+      return settings_.speed_cost;
+    case Action::None:
+      break;
+  }
+  return 0;
 }
 
 bool Planner::mine_first(int steps_from_now) const {
@@ -111,11 +144,29 @@ bool Planner::play_ply(Position& position, Action mine, Action theirs, int elaps
       value = crash_value(result, me_, elapsed + step + 1);
       return true;
     }
+    // A wall just ahead ends the joint move early: the next key is due
+    // now, so the line has a choice here rather than a crash some steps on.
+    if (settings_.end_ply_at_walls && my_key == 0 && their_key == 0 &&
+        !straight_step_free(position.board, position.cycles[static_cast<std::size_t>(me_)])) {
+      return false;
+    }
   }
   return false;
 }
 
 double Planner::evaluate(const Position& position) {
+  const double value = evaluate_ground(position);
+  // A line that ends with a turn due at once is one key from a crash: the
+  // other player's key may take that step's poll and ours would come a step
+  // late. Keep a step to spare.
+  if (settings_.spare_step_cost > 0 &&
+      !straight_step_free(position.board, position.cycles[static_cast<std::size_t>(me_)])) {
+    return value - settings_.spare_step_cost;
+  }
+  return value;
+}
+
+double Planner::evaluate_ground(const Position& position) {
   ++leaves_;
   ++leaves_total_;
   const ModelCycle& mine = position.cycles[static_cast<std::size_t>(me_)];
@@ -145,13 +196,13 @@ double Planner::search_ply(Position& position, int depth, double alpha, double b
   const int them = 1 - me_;
   Action my_actions[6];
   Action their_actions[6];
-  const int my_count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true,
-                                   settings_.hold_keys && opponent_matters_, my_actions);
+  const int my_count = actions_for(position.cycles[static_cast<std::size_t>(me_)],
+                                   settings_.own_speed_keys, my_actions);
   int their_count = 1;
   their_actions[0] = Action::None;
   if (opponent_matters_) {
     their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
-                              settings_.opponent_speed_keys, false, their_actions);
+                              settings_.opponent_speed_keys, their_actions);
   }
   double best = -2 * kWin;
   for (int i = 0; i < my_count; ++i) {
@@ -194,8 +245,8 @@ double Planner::deeper(Position& position, int depth, double alpha, double beta,
 
 Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
   Action actions[6];
-  const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)], true,
-                                settings_.hold_keys && opponent_matters_, actions);
+  const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)],
+                                settings_.own_speed_keys, actions);
   // The previous depth's choice first, so the cuts come early.
   std::stable_partition(actions, actions + count, [&](Action a) { return a == first_try; });
   Line best{-3 * kWin, Action::None};
@@ -205,7 +256,7 @@ Planner::Line Planner::search_root(Position& position, int depth, Action first_t
   their_actions[0] = Action::None;
   if (opponent_matters_) {
     their_count = actions_for(position.cycles[static_cast<std::size_t>(them)],
-                              settings_.opponent_speed_keys, false, their_actions);
+                              settings_.opponent_speed_keys, their_actions);
   }
   for (int i = 0; i < count; ++i) {
     double worst = 2 * kWin;
@@ -226,14 +277,16 @@ Planner::Line Planner::search_root(Position& position, int depth, Action first_t
       if (worst <= best.value) break;
     }
     if (out_of_budget_) break;
-    if (worst > best.value) best = {worst, actions[i]};
+    const double value = worst - key_cost(actions[i]);
+    if (value > best.value) best = {value, actions[i]};
   }
   return best;
 }
 
 char Planner::choose(Position& position, int player, const PlanSettings& settings, KeyOrder order,
-                     long long step) {
+                     long long step, int steps_since_turn) {
   settings_ = settings;
+  steps_since_turn_ = steps_since_turn;
   order_ = order;
   // Two computers take turns: player 1's on odd steps.
   mine_first_at_root_ = (step % 2 == 1) == (player == 1);

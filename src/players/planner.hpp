@@ -22,10 +22,10 @@
 
 namespace players {
 
-// What a player can do with one key, relative to its cycle. Hold types the
-// key of the way it already goes: it changes nothing for its own cycle but
-// takes the step's one poll, so the opponent's key waits.
-enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower, Hold };
+// What a player can do with one key, relative to its cycle. Every key
+// changes its own cycle's course or speed: the computer never types a key
+// whose only effect would be to take the step's one poll from the other.
+enum class Action : std::uint8_t { None, TurnLeft, TurnRight, Faster, Slower };
 
 // Whose key a poll takes when both players want one. A person's keys come
 // first (the window takes them before any source is asked); two computers
@@ -42,10 +42,26 @@ struct PlanSettings {
   int leaf_budget = 100;            // leaves evaluated per decision at most
   bool opponent_replies = true;     // search the opponent's turns (else it keeps on)
   bool opponent_speed_keys = true;  // ... and its speed keys
+  bool own_speed_keys = true;       // whether it changes its own speed
   bool territory = true;            // score by who reaches first; else by own room only
   bool careful_filling = false;     // when alone, count pockets and pack lanes tight
-  bool hold_keys = false;           // consider Hold, to keep the poll from the opponent
+  // What a key costs, in the units of a line's value (a cell is 4.5): a
+  // person runs straight and turns for a reason, and does not turn back a
+  // step or two after turning unless a crash is at stake.
+  double turn_cost = 0;
+  double quick_turn_cost = 0;  // a turn within kQuickTurnSteps of the last
+  double speed_cost = 0;
+  // What a line loses when it ends with a turn due at once (no spare step
+  // should the other's key take the next poll).
+  double spare_step_cost = 0;
+  // A joint move ends early where its cycle would run into something on
+  // the next step, so a line can steer through a tight place a step at a
+  // time.
+  bool end_ply_at_walls = false;
 };
+
+// A turn this soon after the last one is a jog.
+inline constexpr int kQuickTurnSteps = 3;
 
 class Planner {
  public:
@@ -53,8 +69,10 @@ class Planner {
   // `position` is walked and restored: it is the same when this returns.
   // `step` is the number of the step about to be played (its poll comes
   // next); with Alternating order it says whose turn the poll is.
+  // `steps_since_turn`: steps since this player's cycle last turned.
   char choose(Position& position, int player, const PlanSettings& settings,
-              KeyOrder order = KeyOrder::OpponentFirst, long long step = 1);
+              KeyOrder order = KeyOrder::OpponentFirst, long long step = 1,
+              int steps_since_turn = 1 << 20);
   // Leaves evaluated since construction (for benchmarks).
   std::uint64_t leaves_evaluated() const { return leaves_total_; }
 
@@ -71,13 +89,17 @@ class Planner {
   bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                 int& steps_played, double& value);
   double evaluate(const Position& position);
-  int actions_for(const ModelCycle& cycle, bool speed_keys, bool hold, Action* out) const;
+  double evaluate_ground(const Position& position);
+  int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
+  // What typing `action` now costs.
+  double key_cost(Action action) const;
   // Whether this player's key wins the poll `steps_from_now` steps on.
   bool mine_first(int steps_from_now) const;
 
   TerritoryMeter meter_;
   PlanSettings settings_;
   int me_ = 0;  // index 0 or 1 of the deciding player
+  int steps_since_turn_ = 1 << 20;
   bool opponent_matters_ = true;
   KeyOrder order_ = KeyOrder::OpponentFirst;
   bool mine_first_at_root_ = false;

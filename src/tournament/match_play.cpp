@@ -16,6 +16,8 @@
 #include "hosts/headless/headless_session.hpp"
 #include "keys/key_source.hpp"
 #include "players/level.hpp"
+#include "players/step_model.hpp"
+#include "players/territory.hpp"
 #include "run/run.hpp"
 
 namespace tournament {
@@ -94,13 +96,13 @@ class MatchWatch final : public keys::KeySource {
 
   void at_moment(const keys::HostMoment& now, const services::Machine& machine,
                  keys::KeySink& sink) override {
-    watch();
+    watch(machine);
     if (replay_questions_ != skipped_) return;
-    const bool deciding =
-        now.before_poll && state_.flow == game::FlowState::StepLoop && machine.keys_waiting() == 0;
+    const bool in_play = now.before_poll && state_.flow == game::FlowState::StepLoop;
     for (std::size_t i = 0; i < players_.size(); ++i) {
       const int timed_player = timed_[i];
-      if (!deciding || timed_player == 0) {
+      // The computer decides only with nothing typed before it.
+      if (!in_play || timed_player == 0 || machine.keys_waiting() > 0) {
         players_[i]->at_moment(now, machine, sink);
         continue;
       }
@@ -113,11 +115,20 @@ class MatchWatch final : public keys::KeySource {
   }
 
  private:
-  void watch() {
+  void watch(const services::Machine& machine) {
     const game::FlowState flow = state_.flow;
+    if (flow == game::FlowState::StepLoop && replay_questions_ == skipped_ &&
+        state_.steps_played != last_step_) {
+      last_step_ = state_.steps_played;
+      note_course(0, state_.player1.direction, machine);
+      note_course(1, state_.player2.direction, machine);
+    }
     if (flow != last_flow_) {
       if (flow == game::FlowState::ReplayQuestion) ++replay_questions_;
-      if (flow == game::FlowState::StepLoop) steps_at_start_ = state_.steps_played;
+      if (flow == game::FlowState::StepLoop) {
+        steps_at_start_ = state_.steps_played;
+        for (CourseWatch& course : courses_) course = {};
+      }
       if (flow == game::FlowState::CrashSequence && last_flow_ == game::FlowState::StepLoop &&
           replay_questions_ == skipped_) {
         RoundEnd end;
@@ -131,8 +142,42 @@ class MatchWatch final : public keys::KeySource {
     }
   }
 
+  // Steps count within the match; a turn is a change of direction seen
+  // between two steps.
+  struct CourseWatch {
+    int direction = 0;
+    long long last_turn = -100;
+    bool last_turn_in_contact = false;
+  };
+  void note_course(int cycle, int direction, const services::Machine& machine) {
+    CourseWatch& course = courses_[cycle];
+    const long long step = state_.steps_played;
+    if (course.direction != 0 && direction != course.direction) {
+      Turning& turning = outcome_.turning[cycle];
+      const bool in_contact = !walled_apart(machine);
+      ++turning.turns;
+      if (in_contact) ++turning.turns_in_contact;
+      // The turn before this one was followed soon by this one.
+      if (step - course.last_turn <= kSoon) {
+        ++turning.turned_again_soon;
+        if (in_contact && course.last_turn_in_contact) ++turning.turned_again_soon_in_contact;
+      }
+      course.last_turn = step;
+      course.last_turn_in_contact = in_contact;
+    }
+    course.direction = direction;
+  }
+  bool walled_apart(const services::Machine& machine) {
+    const players::Position position = players::Position::from_game(machine.display(), state_);
+    return meter_.measure(position.board, position.cycles).separated;
+  }
+  static constexpr long long kSoon = 3;
+
   const game::GameState& state_;
   int skipped_;
+  CourseWatch courses_[2];
+  players::TerritoryMeter meter_;
+  long long last_step_ = -1;
   std::vector<std::unique_ptr<keys::KeySource>> players_;
   std::vector<int> timed_;  // per player source: the cycle whose decisions are timed, or 0
   MatchOutcome& outcome_;

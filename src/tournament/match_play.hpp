@@ -38,8 +38,20 @@ struct DecisionTimes {
   std::vector<std::int64_t> player[2];
 };
 
+// How a cycle turned over the match: its changes of course, and how many of
+// them another followed within three steps (a jog, a staircase); and the
+// same while the two could still meet, leaving out the filling of a room of
+// its own once walled apart, where every lane ends in two quick turns.
+struct Turning {
+  long long turns = 0;
+  long long turned_again_soon = 0;
+  long long turns_in_contact = 0;
+  long long turned_again_soon_in_contact = 0;
+};
+
 struct MatchOutcome {
   std::vector<RoundEnd> rounds;
+  Turning turning[2];   // by cycle
   std::string failure;  // why a bot ended the match; empty if none did
   DecisionTimes times;
 };

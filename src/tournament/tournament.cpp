@@ -53,6 +53,7 @@ class SharedWarnings : public std::streambuf {
 struct SideTally {
   long long rounds_won = 0;
   long long matches_won = 0;
+  Turning turning;
   std::vector<std::int64_t> times;  // the computer's decisions, nanoseconds
 };
 
@@ -84,6 +85,11 @@ void add_match(Table& table, const MatchOutcome& outcome, int a_player) {
     if (points[cycle - 1] >= kPointsToWin) ++table.sides[cycle == a_player ? 0 : 1].matches_won;
   }
   for (int cycle = 1; cycle <= 2; ++cycle) {
+    Turning& turning = table.sides[cycle == a_player ? 0 : 1].turning;
+    turning.turns += outcome.turning[cycle - 1].turns;
+    turning.turned_again_soon += outcome.turning[cycle - 1].turned_again_soon;
+    turning.turns_in_contact += outcome.turning[cycle - 1].turns_in_contact;
+    turning.turned_again_soon_in_contact += outcome.turning[cycle - 1].turned_again_soon_in_contact;
     const std::vector<std::int64_t>& times = outcome.times.player[cycle - 1];
     std::vector<std::int64_t>& into = table.sides[cycle == a_player ? 0 : 1].times;
     into.insert(into.end(), times.begin(), times.end());
@@ -174,11 +180,18 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
   for (std::thread& worker : workers) worker.join();
 
   Table table;
+  const bool log_rounds = std::getenv("ZEPRA_TOURNAMENT_LOG") != nullptr;
   for (int item = 0; item < options.matches; ++item) {
     const MatchOutcome& outcome = outcomes[static_cast<std::size_t>(item)];
     if (!outcome.failure.empty()) {
       err << outcome.failure << '\n';
       return bots::kBotFailureStatus;
+    }
+    for (std::size_t round = 0; log_rounds && round < outcome.rounds.size(); ++round) {
+      const RoundEnd& end = outcome.rounds[round];
+      err << "match " << item + 1 << " round " << round + 1 << ": A is player "
+          << (item < half ? 1 : 2) << ", player " << end.crasher << " crashed"
+          << (end.both ? " (both did)" : "") << " after " << end.steps << " steps\n";
     }
     add_match(table, outcome, item < half ? 1 : 2);
   }
@@ -203,6 +216,16 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
                     ? static_cast<double>(table.steps) / static_cast<double>(table.rounds)
                     : 0.0);
   out << line;
+  for (int side = 0; side < 2; ++side) {
+    const Turning& turning = table.sides[side].turning;
+    std::snprintf(line, sizeof line,
+                  "  %s turned %lld times, %.1f%% followed by another turn within 3 steps; "
+                  "before walled apart %lld times, %.1f%%\n",
+                  names[static_cast<std::size_t>(side)].c_str(), turning.turns,
+                  percent(turning.turned_again_soon, turning.turns), turning.turns_in_contact,
+                  percent(turning.turned_again_soon_in_contact, turning.turns_in_contact));
+    out << line;
+  }
   for (int side = 0; side < 2; ++side) {
     const std::string decisions = decision_line(table.sides[side].times);
     if (!decisions.empty())

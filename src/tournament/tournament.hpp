@@ -11,6 +11,7 @@
 // each match runs bots of its own. A bot that fails ends the tournament
 // with status 3 and its reason. The table does not depend on the number of
 // threads: each match plays arenas of its own whichever thread runs it.
+// With ZEPRA_TOURNAMENT_LOG set, how each round ended goes to standard error.
 #pragma once
 
 #include <ostream>

@@ -5,6 +5,7 @@
 // waits, never at a prompt unless it answers the prompts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@ struct Typed {
   std::size_t waiting_before = 0;
   game::FlowState flow = game::FlowState::StartUp;
   std::string key;
+  game::Cycle cycles[2];  // both cycles as they stood when it was typed
 };
 
 // Stands between a source and the type-ahead and notes every key it types.
@@ -48,11 +50,15 @@ class WatchedSource final : public keys::KeySource, private keys::KeySink {
 
  private:
   bool type(const services::Keystroke& keystroke) override {
-    typed.push_back({now_, machine_->keys_waiting(), state_.flow, keystroke.key_string()});
+    typed.push_back({now_,
+                     machine_->keys_waiting(),
+                     state_.flow,
+                     keystroke.key_string(),
+                     {state_.player1, state_.player2}});
     return sink_->type(keystroke);
   }
   void press_break() override {
-    typed.push_back({now_, machine_->keys_waiting(), state_.flow, "Break"});
+    typed.push_back({now_, machine_->keys_waiting(), state_.flow, "Break", {}});
     sink_->press_break();
   }
 
@@ -167,9 +173,24 @@ INSTANTIATE_TEST_SUITE_P(Matches, RecordedComputerTest,
                                            ReplayCase{"both", "normal", "wait 3000\nend\n"}),
                          case_name<ReplayCase>);
 
+// Whether `key` changes the course or the speed of the cycle it belongs to.
+bool changes_own_cycle(char key, const game::Cycle cycles[2]) {
+  static constexpr const char* kKeys[2] = {"WDZAQE", "862479"};  // up right down left slower faster
+  for (int player = 0; player < 2; ++player) {
+    const char* at = std::strchr(kKeys[player], key);
+    if (at == nullptr) continue;
+    const game::Cycle& cycle = cycles[player];
+    const int index = static_cast<int>(at - kKeys[player]);
+    if (index < 4) return cycle.direction != index + 1;  // directions 1 up .. 4 left
+    return index == 4 ? cycle.speed > 1 : cycle.speed < 3;
+  }
+  return false;
+}
+
 // The one-key-a-step rule and the other rules of typing, over whole runs in
 // which a person also types (a lower-case letter now and then, which the game
-// ignores but which takes the step's poll).
+// ignores but which takes the step's poll). Every key it types in play
+// changes its own cycle's course or speed: none only takes the poll.
 struct TypingCase {
   const char* computer;
   const char* level;
@@ -204,6 +225,10 @@ TEST_P(TypingRulesTest, TypesAsAPlayerWould) {
       last_poll = t.at.polls_done;
       ASSERT_EQ(t.key.size(), 1u);
       EXPECT_NE(own.find(t.key[0]), std::string::npos) << "key " << t.key << " is not its own";
+      EXPECT_TRUE(changes_own_cycle(t.key[0], t.cycles))
+          << "key " << t.key << " changes nothing for its cycle (directions "
+          << t.cycles[0].direction << ", " << t.cycles[1].direction << "; speeds "
+          << t.cycles[0].speed << ", " << t.cycles[1].speed << ", poll " << t.at.polls_done << ")";
     }
     EXPECT_GT(in_play, 0);
   }
@@ -211,7 +236,8 @@ TEST_P(TypingRulesTest, TypesAsAPlayerWould) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, TypingRulesTest,
                          ::testing::Values(TypingCase{"1", "hard"}, TypingCase{"2", "normal"},
-                                           TypingCase{"2", "easy"}, TypingCase{"both", "normal"}),
+                                           TypingCase{"2", "easy"}, TypingCase{"both", "normal"},
+                                           TypingCase{"both", "hard"}),
                          case_name<TypingCase>);
 
 }  // namespace
