@@ -115,8 +115,8 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "steer cycle 2")
       ->type_name("HOST[:PORT]");
   cli.add_option("--online-timeout", options.online_timeout_seconds,
-                 "Online: end the match when the other side has been silent this long "
-                 "(default 10)")
+                 "Online: end the match when the other side has been silent, or has kept "
+                 "the game waiting without moving on, this long (default 10)")
       ->check(whole_number(1, 600))
       ->type_name("SECONDS");
   cli.add_option("--bot", options.bots,

@@ -96,6 +96,12 @@ const WireEvent* Lockstep::rest_word(const Stream& stream, std::uint64_t rest_po
   return nullptr;
 }
 
+bool Lockstep::awaits_answer(std::uint64_t rest_polls) const {
+  const WireEvent* mine = rest_word(local_, rest_polls);
+  if (mine == nullptr || rest_word(peer_, rest_polls) != nullptr) return false;
+  return has_unplaced(local_) || mine->more_polls;
+}
+
 bool Lockstep::has_unplaced(const Stream& stream) {
   return !stream.pending.empty() && stream.pending.front().kind != WireEvent::Kind::Rest;
 }

@@ -82,6 +82,11 @@ class Lockstep {
   // here.
   void peer_progress(std::int64_t progress_ns, std::uint32_t events_sent);
   std::uint32_t peer_events() const { return peer_.received; }
+  std::int64_t peer_progress_ns() const { return peer_.progress_ns; }
+  // Whether this side has spoken at the rest after `rest_polls` polls in a
+  // way that an honest peer answers at once (keys to place, or more polls
+  // wanted), and has no answer yet.
+  bool awaits_answer(std::uint64_t rest_polls) const;
 
   // At a host call: whether the machine may go on. `display_hash` is the
   // display's now (used at a rest). May add local events to send to

@@ -334,6 +334,16 @@ void Session::handle(const Message& message) {
   peer_loss_permille_ = update.loss_permille;
 }
 
+void Session::note_peer_advance(Clock::time_point at) {
+  const std::int64_t progress = lockstep_.peer_progress_ns();
+  const std::uint32_t events = lockstep_.peer_events();
+  if (progress != peer_progress_seen_ns_ || events != peer_events_seen_) {
+    peer_progress_seen_ns_ = progress;
+    peer_events_seen_ = events;
+    peer_advanced_at_ = at;
+  }
+}
+
 void Session::adapt_delay() {
   if (round_trip_ms_ < 0) return;
   const int wanted = delay_steps_for(round_trip_ms_, peer_loss_permille_);
@@ -360,6 +370,7 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   machine_ = &machine;
   take_news(Clock::now());
   const Clock::time_point at = Clock::now();
+  note_peer_advance(at);
   if (cancelled_ && !connected_) end_session();
   if (!failure_ && connected_ && at - last_heard_ > settings_.peer_timeout) {
     fail(peer_name() + " is gone: no word for " +
@@ -404,6 +415,7 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
     end_session();
   }
   for (const WireEvent& event : to_send) send_event(event);
+  if (!to_send.empty()) spoke_at_ = at;
   if (verdict == Lockstep::Verdict::BothFinished) {
     throw services::ProgramEnd{
         services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
@@ -411,6 +423,19 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   if (verdict == Lockstep::Verdict::Wait) {
     if (peer_left_) {
       fail(peer_name() + " left the game");
+      end_session();
+    }
+    // Held for the peer, which keeps talking but does not move on (its
+    // progress stands, or it never answers this side's word at a prompt):
+    // the silence timeout cannot see it, this does. The hold counts from
+    // the last of: this moment's start, the peer's last step forward, this
+    // side's word. A prompt where nobody has typed is no such hold: two
+    // idle players may wait for ever.
+    const bool held_by_peer = !now.resting || lockstep_.awaits_answer(now.polls_done);
+    const Clock::time_point held_since = std::max({waiting_since_, peer_advanced_at_, spoke_at_});
+    if (held_by_peer && at - held_since > settings_.peer_timeout) {
+      fail(peer_name() + " is stuck: no progress for " +
+           std::to_string(settings_.peer_timeout.count() / 1000) + " s");
       end_session();
     }
     return false;

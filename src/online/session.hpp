@@ -118,6 +118,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   void send_event(const WireEvent& event);
   void send_update_if_due(bool now);
   void adapt_delay();
+  // Notes when the peer's progress or events last moved on.
+  void note_peer_advance(Clock::time_point at);
   [[noreturn]] void end_session();
   void fail(std::string reason);
   std::string peer_name() const;
@@ -165,6 +167,10 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   Clock::time_point last_update_sent_;
 
   // Where the game stands and what it waits for.
+  std::int64_t peer_progress_seen_ns_ = 0;
+  std::uint32_t peer_events_seen_ = 0;
+  Clock::time_point peer_advanced_at_ = Clock::now();
+  Clock::time_point spoke_at_;
   std::optional<keys::HostMoment> waiting_at_;
   Clock::time_point waiting_since_;
   std::optional<std::uint64_t> held_rest_;

@@ -26,11 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kVersion = "9.9.9-test";
 
-online::SessionSettings settings_for(bool hosting) {
+online::SessionSettings settings_for(bool hosting, std::chrono::seconds timeout) {
   online::SessionSettings settings;
   settings.hosting = hosting;
   settings.address = "in-process";
-  settings.peer_timeout = std::chrono::seconds(3);
+  settings.peer_timeout = timeout;
   settings.version = kVersion;
   return settings;
 }
@@ -38,8 +38,8 @@ online::SessionSettings settings_for(bool hosting) {
 // The session as a run's peer, as the desktop makes it, over any link.
 class SessionPeer final : public run::Peer {
  public:
-  SessionPeer(bool hosting, std::unique_ptr<Link> link)
-      : session_(settings_for(hosting), std::move(link)) {}
+  SessionPeer(bool hosting, std::unique_ptr<Link> link, std::chrono::seconds timeout)
+      : session_(settings_for(hosting, timeout), std::move(link)) {}
   keys::KeySink& sink() override { return session_; }
   keys::KeyGate& gate() override { return session_; }
   keys::KeySource& source() override { return session_; }
@@ -54,9 +54,10 @@ class SessionPeer final : public run::Peer {
 // session on `link`, in its own thread.
 class HonestSide {
  public:
-  HonestSide(bool hosting, std::unique_ptr<Link> link, const std::string& script)
+  HonestSide(bool hosting, std::unique_ptr<Link> link, const std::string& script,
+             std::chrono::seconds timeout = std::chrono::seconds(3))
       : script_(hosts::common::parse_script(script, "honest")) {
-    match_.go_online(std::make_unique<SessionPeer>(hosting, std::move(link)));
+    match_.go_online(std::make_unique<SessionPeer>(hosting, std::move(link), timeout));
     thread_ = std::thread([this] {
       hosts::common::MemorySink outputs;
       result_ = hosts::headless::run_script(match_, script_, outputs);
@@ -199,8 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "zepra: PLAYER 1 left the game"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 TEST(OnlineSession, AMessageOverTheLimitEndsTheSessionSayingSo) {
   online::InProcessLinkOptions options;
   options.second_max_message_bytes = 4 * online::kMaxMessageBytes;
@@ -214,3 +213,90 @@ TEST(OnlineSession, AMessageOverTheLimitEndsTheSessionSayingSo) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.error_line, "zepra: PLAYER 2 sent a message larger than 1024 bytes");
 }
+
+// A joiner that keeps talking (heartbeats every 100 ms) but never moves on.
+struct StallCase {
+  const char* name;
+  // Answers each rest word of the host's with its own, so the game gets
+  // past the prompts into play, where its frozen progress holds it.
+  bool answers_prompts;
+  // Sends a rest word for a prompt that never comes.
+  bool word_for_another_prompt;
+  // The host's script, and what the host says in the end.
+  const char* host_script;
+  std::string host_says;
+};
+
+void PrintTo(const StallCase& stall, std::ostream* out) {
+  *out << stall.name;
+}
+
+void play_staller(Link& link, const StallCase& stall) {
+  send(link, online::Hello{online::kProtocol, kVersion});
+  std::uint32_t events_sent = 0;
+  std::uint32_t updates_sent = 0;
+  auto next_heartbeat = Clock::now();
+  // Long enough for the host's timeout several times over; then it leaves.
+  const auto until = Clock::now() + std::chrono::seconds(3);
+  auto say = [&](std::uint64_t rest_polls, std::uint64_t display_hash) {
+    WireEvent word;
+    word.kind = WireEvent::Kind::Rest;
+    word.rest_polls = rest_polls;
+    word.display_hash = display_hash;
+    send(link, online::EventBatch{++events_sent, {word}});
+  };
+  bool welcomed = false;
+  while (Clock::now() < until && link.state() == Link::State::Open) {
+    while (auto bytes = link.receive()) {
+      const online::Decoded decoded = online::decode(*bytes);
+      ASSERT_TRUE(decoded.message) << decoded.error;
+      if (std::holds_alternative<online::Welcome>(*decoded.message)) {
+        welcomed = true;
+        if (stall.word_for_another_prompt) say(1'000'000, 0);
+      }
+      const auto* batch = std::get_if<online::EventBatch>(&*decoded.message);
+      if (batch == nullptr || !stall.answers_prompts) continue;
+      for (const WireEvent& event : batch->events) {
+        if (event.kind == WireEvent::Kind::Rest) say(event.rest_polls, event.display_hash);
+      }
+    }
+    if (welcomed && Clock::now() >= next_heartbeat) {
+      online::Update heartbeat;
+      heartbeat.progress_ns = 1;
+      heartbeat.events_sent = events_sent;
+      heartbeat.update_number = ++updates_sent;
+      heartbeat.first_seq = events_sent + 1;
+      link.send(online::encode(heartbeat), Link::Delivery::Unreliable);
+      next_heartbeat += std::chrono::milliseconds(100);
+    }
+    link.wait(std::chrono::milliseconds(20));
+  }
+  link.close(std::chrono::milliseconds(0));
+}
+
+class StallingPeer : public testing::TestWithParam<StallCase> {};
+
+TEST_P(StallingPeer, EndsTheSessionWhenItKeepsTheGameWaitingThoughItKeepsTalking) {
+  auto [host_end, join_end] = online::make_in_process_links();
+  HonestSide host(true, std::move(host_end), GetParam().host_script, std::chrono::seconds(1));
+  play_staller(*join_end, GetParam());
+  const hosts::headless::HeadlessResult& result = host.result();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_line, GetParam().host_says);
+}
+
+constexpr const char* kAnswers = "idle\nkey n\nidle\nkey Space\n";
+const std::string kStuck = "zepra: PLAYER 2 is stuck: no progress for 1 s";
+
+INSTANTIATE_TEST_SUITE_P(
+    Online, StallingPeer,
+    testing::Values(StallCase{"HeartbeatsAtAPrompt", false, false, kAnswers, kStuck},
+                    StallCase{"RestWordsForAnotherPrompt", false, true, kAnswers, kStuck},
+                    StallCase{"HeartbeatsThatNeverAdvanceInPlay", true, false, kAnswers, kStuck},
+                    // Nobody types at the prompt: both may wait as long as
+                    // they like, until one leaves.
+                    StallCase{"NobodyTypesAtAPrompt", false, false, "idle\n",
+                              "zepra: PLAYER 2 left the game"}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
