@@ -1,7 +1,7 @@
 // Where the picture goes in the window and what of the screen blinks or
 // shows: the 4:3 monitor shape, square pixels, whole-number scales, window
 // sizes, and the screens that decide whether the last one lingers.
-#include "hosts/sdl/frame_view.hpp"
+#include "hosts/common/frame_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 namespace {
 
-using hosts::sdl::PictureBox;
-using hosts::sdl::PixelFootprint;
-using hosts::sdl::ViewShape;
-using hosts::sdl::WindowSize;
+using hosts::common::PictureBox;
+using hosts::common::PixelFootprint;
+using hosts::common::ViewShape;
+using hosts::common::WindowSize;
 
 constexpr ViewShape kMonitor{false, false};
 constexpr ViewShape kSquare{true, false};
@@ -56,7 +56,7 @@ class PictureFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(PictureFit, IsAsLargeAsTheShapeAllowsAndCentred) {
   const FitCase& fit = GetParam();
-  EXPECT_EQ(hosts::sdl::fit_picture(fit.output_width, fit.output_height, fit.shape), fit.box);
+  EXPECT_EQ(hosts::common::fit_picture(fit.output_width, fit.output_height, fit.shape), fit.box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PictureFit, ::testing::ValuesIn(kFitCases),
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, PictureFit, ::testing::ValuesIn(kFitCases),
 TEST(PictureFit, TheMonitorShapeMakesPixelsFiveBySix) {
   // A ring of the game is 41 pixels across and 35 down; on the monitor's
   // 4:3 picture it must look round: 41 x 3 wide is about 35 x 3.6 high.
-  const PictureBox box = hosts::sdl::fit_picture(960, 720, kMonitor);
+  const PictureBox box = hosts::common::fit_picture(960, 720, kMonitor);
   const double pixel_width = box.width / 320.0;
   const double pixel_height = box.height / 200.0;
   EXPECT_NEAR(pixel_height / pixel_width, 6.0 / 5.0, 1e-9);
@@ -76,9 +76,9 @@ TEST(PictureFit, TheMonitorShapeMakesPixelsFiveBySix) {
 TEST(PixelFootprints, VerticalIsTheWholeNumberNearestSixFifths) {
   const PixelFootprint expected[] = {{1, 1}, {2, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {10, 12}};
   for (const PixelFootprint& footprint : expected) {
-    EXPECT_EQ(hosts::sdl::footprint_for_scale(footprint.horizontal, kMonitorWhole), footprint)
+    EXPECT_EQ(hosts::common::footprint_for_scale(footprint.horizontal, kMonitorWhole), footprint)
         << "scale " << footprint.horizontal;
-    EXPECT_EQ(hosts::sdl::footprint_for_scale(footprint.horizontal, kSquareWhole),
+    EXPECT_EQ(hosts::common::footprint_for_scale(footprint.horizontal, kSquareWhole),
               (PixelFootprint{footprint.horizontal, footprint.horizontal}));
   }
 }
@@ -95,7 +95,7 @@ struct LayoutCase {
   ViewShape shape;
   std::vector<std::string> note;
   bool keep_strip;
-  hosts::sdl::ViewLayout layout;
+  hosts::common::ViewLayout layout;
 };
 
 void PrintTo(const LayoutCase& value, std::ostream* out) {
@@ -160,16 +160,17 @@ class NoteLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(NoteLayout, PutsTheNoteBelowThePictureNeverOnItAndNeverMovesIt) {
   const LayoutCase& c = GetParam();
-  const hosts::sdl::ViewLayout layout =
-      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, c.note, c.keep_strip);
+  const hosts::common::ViewLayout layout =
+      hosts::common::lay_out_view(c.output_width, c.output_height, c.shape, c.note, c.keep_strip);
   EXPECT_EQ(layout.picture, c.layout.picture);
   EXPECT_EQ(layout.note, c.layout.note);
   EXPECT_EQ(layout.note_lines, c.layout.note_lines);
-  const hosts::sdl::PictureBox without_note =
-      hosts::sdl::lay_out_view(c.output_width, c.output_height, c.shape, {}, c.keep_strip).picture;
+  const hosts::common::PictureBox without_note =
+      hosts::common::lay_out_view(c.output_width, c.output_height, c.shape, {}, c.keep_strip)
+          .picture;
   EXPECT_EQ(layout.picture, without_note) << "a note moves or shrinks the picture";
-  const hosts::sdl::PictureBox& p = layout.picture;
-  const hosts::sdl::PictureBox& n = layout.note;
+  const hosts::common::PictureBox& p = layout.picture;
+  const hosts::common::PictureBox& n = layout.note;
   if (n.width > 0) {
     const bool apart = n.y >= p.y + p.height || n.y + n.height <= p.y || n.x >= p.x + p.width ||
                        n.x + n.width <= p.x;
@@ -186,10 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, NoteLayout, ::testing::ValuesIn(kLayoutCases),
 
 TEST(NoteStrip, IsOneLineOfNoteAtThePicturesScale) {
   // 12 glyph pixels: 8 for the line, 2 above and below it.
-  EXPECT_EQ(hosts::sdl::note_strip_height(720), 44);  // of 3.6
-  EXPECT_EQ(hosts::sdl::note_strip_height(400), 24);  // of 2
-  EXPECT_EQ(hosts::sdl::note_strip_height(480), 29);  // of 2.4, rounded up
-  EXPECT_EQ(hosts::sdl::note_strip_height(0), 0);
+  EXPECT_EQ(hosts::common::note_strip_height(720), 44);  // of 3.6
+  EXPECT_EQ(hosts::common::note_strip_height(400), 24);  // of 2
+  EXPECT_EQ(hosts::common::note_strip_height(480), 29);  // of 2.4, rounded up
+  EXPECT_EQ(hosts::common::note_strip_height(0), 0);
 }
 
 TEST(SharpPrescale, IsTheSmallestWholeEnlargementAtLeastAsLargeAsThePicture) {
@@ -206,7 +207,7 @@ TEST(SharpPrescale, IsTheSmallestWholeEnlargementAtLeastAsLargeAsThePicture) {
       {{0, 0, 100, 80}, 320, {1, 1}},     // smaller than the screen
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hosts::sdl::sharp_prescale(c.picture, c.frame_width, 200), c.prescale)
+    EXPECT_EQ(hosts::common::sharp_prescale(c.picture, c.frame_width, 200), c.prescale)
         << c.picture.width << "x" << c.picture.height << " from " << c.frame_width;
   }
 }
@@ -225,19 +226,19 @@ TEST(WindowSizes, FollowTheScaleAndShape) {
       {0, kMonitor, {320, 255}}, {99, kMonitor, {5120, 4071}},
   };
   for (const SizeCase& size : cases) {
-    EXPECT_EQ(hosts::sdl::window_size_for_scale(size.scale, size.shape), size.size)
+    EXPECT_EQ(hosts::common::window_size_for_scale(size.scale, size.shape), size.size)
         << "scale " << size.scale;
   }
 }
 
 TEST(WindowSizes, DefaultScaleShrinksToFitTheDesktop) {
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 1920, 1016, kMonitor), 3);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 1366, 704, kMonitor), 2);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 1366, 704, kSquare), 3);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 1920, 1016, kMonitorWhole), 3);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 1920, 760, kMonitorWhole), 2);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 300, 200, kMonitor), 1);
-  EXPECT_EQ(hosts::sdl::scale_fitting_desktop(3, 0, 0, kMonitor), 3);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 1920, 1016, kMonitor), 3);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 1366, 704, kMonitor), 2);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 1366, 704, kSquare), 3);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 1920, 1016, kMonitorWhole), 3);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 1920, 760, kMonitorWhole), 2);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 300, 200, kMonitor), 1);
+  EXPECT_EQ(hosts::common::scale_fitting_desktop(3, 0, 0, kMonitor), 3);
 }
 
 // ---- What the screen shows ----
@@ -247,12 +248,13 @@ TEST(ScreenContent, BlinkMattersOnlyForVisibleBlinkingGlyphs) {
   services::Machine machine(host);
   machine.set_text_screen();
   machine.print_text("steady", false);
-  EXPECT_FALSE(hosts::sdl::shows_blinking_text(machine.display()));
+  EXPECT_FALSE(hosts::common::shows_blinking_text(machine.display()));
   machine.set_text_colour(17);
   machine.print_text("   ", false);
-  EXPECT_FALSE(hosts::sdl::shows_blinking_text(machine.display())) << "blinking blanks look steady";
+  EXPECT_FALSE(hosts::common::shows_blinking_text(machine.display()))
+      << "blinking blanks look steady";
   machine.print_text("WINNER", false);
-  EXPECT_TRUE(hosts::sdl::shows_blinking_text(machine.display()));
+  EXPECT_TRUE(hosts::common::shows_blinking_text(machine.display()));
 }
 
 TEST(ScreenContent, GraphicsScreenNeverBlinksAndHasNoCursorMark) {
@@ -260,16 +262,16 @@ TEST(ScreenContent, GraphicsScreenNeverBlinksAndHasNoCursorMark) {
   services::Machine machine(host);
   machine.set_graphics_screen();
   machine.print_text("TEXT", false);
-  EXPECT_FALSE(hosts::sdl::shows_blinking_text(machine.display()));
-  EXPECT_FALSE(hosts::sdl::shows_cursor_mark(machine.display()));
+  EXPECT_FALSE(hosts::common::shows_blinking_text(machine.display()));
+  EXPECT_FALSE(hosts::common::shows_cursor_mark(machine.display()));
 }
 
 TEST(ScreenContent, CursorMarkShowsOnlyOnceTheProgramHasEnded) {
   services::NullHost host;
   services::Machine machine(host);
-  EXPECT_FALSE(hosts::sdl::shows_cursor_mark(machine.display())) << "hidden from start-up";
+  EXPECT_FALSE(hosts::common::shows_cursor_mark(machine.display())) << "hidden from start-up";
   EXPECT_THROW(machine.end_program(), services::ProgramEnd);
-  EXPECT_TRUE(hosts::sdl::shows_cursor_mark(machine.display()));
+  EXPECT_TRUE(hosts::common::shows_cursor_mark(machine.display()));
 }
 
 TEST(ScreenContent, QuittingFromPlayLeavesNothingToLingerOver) {
@@ -279,10 +281,10 @@ TEST(ScreenContent, QuittingFromPlayLeavesNothingToLingerOver) {
   machine.clear_screen();
   machine.fill_box(10, 10, 60, 60, 2);
   machine.print_text("P1: 3", false);
-  EXPECT_TRUE(hosts::sdl::shows_anything(machine.display()));
+  EXPECT_TRUE(hosts::common::shows_anything(machine.display()));
   // "B": end_program straight from the graphics screen.
   EXPECT_THROW(machine.end_program(), services::ProgramEnd);
-  EXPECT_FALSE(hosts::sdl::shows_anything(machine.display()));
+  EXPECT_FALSE(hosts::common::shows_anything(machine.display()));
 }
 
 TEST(ScreenContent, TheFarewellStaysToBeRead) {
@@ -295,22 +297,22 @@ TEST(ScreenContent, TheFarewellStaysToBeRead) {
   machine.clear_screen();
   machine.print_text("THANK YOU FOR PLAYING `VOXA ZEPRA CYCLES'!", true);
   EXPECT_THROW(machine.end_program(), services::ProgramEnd);
-  EXPECT_TRUE(hosts::sdl::shows_anything(machine.display()));
+  EXPECT_TRUE(hosts::common::shows_anything(machine.display()));
 }
 
 TEST(ScreenContent, ASinglePixelOrCharacterCounts) {
   services::NullHost host;
   services::Machine graphics(host);
   graphics.set_graphics_screen();
-  EXPECT_FALSE(hosts::sdl::shows_anything(graphics.display()));
+  EXPECT_FALSE(hosts::common::shows_anything(graphics.display()));
   graphics.set_pixel(319, 199, 1);
-  EXPECT_TRUE(hosts::sdl::shows_anything(graphics.display()));
+  EXPECT_TRUE(hosts::common::shows_anything(graphics.display()));
 
   services::Machine text(host);
-  EXPECT_FALSE(hosts::sdl::shows_anything(text.display()));
+  EXPECT_FALSE(hosts::common::shows_anything(text.display()));
   text.move_cursor(25, 80);
   text.print_text(".", false);
-  EXPECT_TRUE(hosts::sdl::shows_anything(text.display()));
+  EXPECT_TRUE(hosts::common::shows_anything(text.display()));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The emulated clock against real time: the pace percentage, the first
 // anchor, small debts kept and large ones forgiven, and the inverse mapping
 // that places sound.
-#include "hosts/sdl/real_time_pacer.hpp"
+#include "hosts/common/real_time_pacer.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using hosts::sdl::RealTimePacer;
+using hosts::common::RealTimePacer;
 
 constexpr std::int64_t kMs = 1'000'000;
 

@@ -2,7 +2,7 @@
 // outside tones, exact starts and ends, a cut that moves an end, the next
 // tone cutting the one before, the restart that makes the chirp click, and
 // a volume and edge that stay gentle.
-#include "hosts/sdl/square_wave.hpp"
+#include "hosts/common/square_wave.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using hosts::sdl::ScheduledTone;
-using hosts::sdl::SquareWaveSynth;
+using hosts::common::ScheduledTone;
+using hosts::common::SquareWaveSynth;
 
 constexpr int kRate = 48000;
 constexpr int kPeak = 8191;  // a quarter of full scale

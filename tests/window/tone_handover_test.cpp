@@ -1,7 +1,7 @@
 // The speaker's emulated-time tones placed on the audio stream: where a tone
 // starts and how long it lasts at each pace, what is handed over again and
 // what not, cuts, the gapless chain of the chirp, and tones that come late.
-#include "hosts/sdl/tone_handover.hpp"
+#include "hosts/common/tone_handover.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-using hosts::sdl::ScheduledTone;
-using hosts::sdl::StreamPoint;
-using hosts::sdl::ToneHandover;
+using hosts::common::ScheduledTone;
+using hosts::common::StreamPoint;
+using hosts::common::ToneHandover;
 using services::EmulatedNs;
 
 constexpr int kRate = 48000;

@@ -1,7 +1,7 @@
 // What the window says of its own: the lock-key warning for each state of
 // the two locks, the title built from its parts, and the note's pixels in
 // the game's font.
-#include "hosts/sdl/window_notes.hpp"
+#include "hosts/common/window_notes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-using hosts::sdl::lock_note_for;
-using hosts::sdl::window_title;
+using hosts::common::lock_note_for;
+using hosts::common::window_title;
 
 using hosts::common::LockNeeds;
 
@@ -67,7 +67,7 @@ TEST(LockNote, NamesWhatEachLockThatIsOffTakesAwayForTheKeysInUse) {
        nullptr},
   };
   for (const LockCase& c : cases) {
-    const std::optional<hosts::sdl::LockNote> note =
+    const std::optional<hosts::common::LockNote> note =
         lock_note_for(c.caps_lock_on, c.num_lock_on, c.needs);
     SCOPED_TRACE(c.name);
     ASSERT_EQ(note.has_value(), c.title_text != nullptr);
@@ -105,7 +105,7 @@ std::vector<std::string> as_art(const hosts::common::RgbFrame& frame) {
 }
 
 TEST(NoteFrame, DrawsEachCharacterInTheGamesFontInYellowOnBlack) {
-  const hosts::common::RgbFrame frame = hosts::sdl::note_frame({"I:"});
+  const hosts::common::RgbFrame frame = hosts::common::note_frame({"I:"});
   EXPECT_EQ(frame.width, 16);
   EXPECT_EQ(frame.height, 8);
   const std::vector<std::string> expected = {
@@ -124,7 +124,7 @@ TEST(NoteFrame, DrawsEachCharacterInTheGamesFontInYellowOnBlack) {
 }
 
 TEST(NoteFrame, CentresEachLineUnderTheLongest) {
-  const std::vector<std::string> art = as_art(hosts::sdl::note_frame({"I:I", "I"}));
+  const std::vector<std::string> art = as_art(hosts::common::note_frame({"I:I", "I"}));
   ASSERT_EQ(art.size(), 16u);
   ASSERT_EQ(art[0].size(), 24u);
   // The lone I of the second line stands where the colon stands above it.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "hosts/common/window_notes.hpp"
 #include "hosts/sdl/window_manager.hpp"
-#include "hosts/sdl/window_notes.hpp"
 #include "program_identity.hpp"
 
 namespace hosts::sdl {
@@ -71,17 +71,18 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
   const int desktop_height = known ? usable.h - kDecorationAllowance : 0;
   int scale = settings.scale;
   if (scale <= 0) {
-    scale = scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape);
+    scale =
+        common::scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape);
   }
-  WindowSize size = window_size_for_scale(scale, settings.shape);
+  common::WindowSize size = common::window_size_for_scale(scale, settings.shape);
   // A size kept from another screen (or written by hand) that would not
   // fit this one gives way to the largest scale that does.
   if (settings.size && (desktop_width <= 0 || (settings.size->width <= desktop_width &&
                                                settings.size->height <= desktop_height))) {
     size = *settings.size;
   } else if (settings.size) {
-    size = window_size_for_scale(
-        scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape),
+    size = common::window_size_for_scale(
+        common::scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height, settings.shape),
         settings.shape);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -151,11 +152,11 @@ void GameWindow::set_title(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-ViewLayout GameWindow::current_layout() const {
+common::ViewLayout GameWindow::current_layout() const {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  return lay_out_view(output_width, output_height, shape_, note_, !is_fullscreen());
+  return common::lay_out_view(output_width, output_height, shape_, note_, !is_fullscreen());
 }
 
 void GameWindow::window_size(int& width, int& height) const {
@@ -173,7 +174,7 @@ std::optional<double> GameWindow::note_fraction_at(int window_x, int window_y) c
   // The layout is in output pixels, which a high-density display has more of.
   const int x = window_x * output_width / window_width;
   const int y = window_y * output_height / window_height;
-  const PictureBox note = current_layout().note;
+  const common::PictureBox note = current_layout().note;
   if (note.width <= 0 || y < note.y || y >= note.y + note.height) return std::nullopt;
   if (x < note.x - note.height || x >= note.x + note.width + note.height) return std::nullopt;
   return std::clamp(static_cast<double>(x - note.x) / note.width, 0.0, 1.0);
@@ -182,7 +183,7 @@ std::optional<double> GameWindow::note_fraction_at(int window_x, int window_y) c
 void GameWindow::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const ViewLayout layout = current_layout();
+  const common::ViewLayout layout = current_layout();
   drawn_picture_ = layout.picture;
   if (texture_ != nullptr && has_frame_) draw_picture(layout.picture);
   if (layout.note_lines != note_texture_lines_) {
@@ -190,7 +191,7 @@ void GameWindow::draw() {
     note_texture_ = nullptr;
     note_texture_lines_ = layout.note_lines;
     if (!note_texture_lines_.empty()) {
-      const common::RgbFrame note = note_frame(note_texture_lines_);
+      const common::RgbFrame note = common::note_frame(note_texture_lines_);
       note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
                                         note.width, note.height);
       if (note_texture_ != nullptr) {
@@ -206,9 +207,10 @@ void GameWindow::draw() {
   SDL_RenderPresent(renderer_);
 }
 
-void GameWindow::draw_picture(const PictureBox& picture) {
+void GameWindow::draw_picture(const common::PictureBox& picture) {
   const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-  const PixelFootprint enlarge = sharp_prescale(picture, texture_width_, texture_height_);
+  const common::PixelFootprint enlarge =
+      common::sharp_prescale(picture, texture_width_, texture_height_);
   const bool exact = picture.width == texture_width_ * enlarge.horizontal &&
                      picture.height == texture_height_ * enlarge.vertical;
   // Under one and a half window pixels a screen pixel (a window at scale 1),
@@ -297,7 +299,7 @@ std::optional<std::pair<double, double>> GameWindow::screen_point(int x, int y) 
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureBox& box = drawn_picture_;
+  const common::PictureBox& box = drawn_picture_;
   if (window_width <= 0 || window_height <= 0 || box.width <= 0 || box.height <= 0) {
     return std::nullopt;
   }

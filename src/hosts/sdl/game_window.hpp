@@ -22,15 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/frame_view.hpp"
 #include "hosts/common/screen_render.hpp"
-#include "hosts/sdl/frame_view.hpp"
 
 namespace hosts::sdl {
 
 struct WindowSettings {
-  ViewShape shape;
+  common::ViewShape shape;
   int scale = 0;  // 1..16, or 0 for the largest up to 3 that fits the desktop (960x720)
-  std::optional<WindowSize> size;  // the size to open at instead of the scale's
+  std::optional<common::WindowSize> size;  // the size to open at instead of the scale's
   bool fullscreen = false;
   // Sharp-but-even or plain nearest-neighbour; by default sharp where the
   // renderer has a GPU, nearest on SDL's software path (where the smooth
@@ -65,7 +65,7 @@ class GameWindow {
   void window_size(int& width, int& height) const;
   void toggle_fullscreen();
   // The picture's shape from now on (the menu's setting).
-  void set_shape(ViewShape shape) { shape_ = shape; }
+  void set_shape(common::ViewShape shape) { shape_ = shape; }
   bool is_fullscreen() const;
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
@@ -84,10 +84,10 @@ class GameWindow {
   GameWindow() = default;
   void draw();
   // Where the picture and the note stand in the output now.
-  ViewLayout current_layout() const;
+  common::ViewLayout current_layout() const;
   // Draws the frame into `target` on the output, by way of an enlarged
   // copy unless the nearest filter is asked for.
-  void draw_picture(const PictureBox& target);
+  void draw_picture(const common::PictureBox& target);
   // Fullscreen where no window manager would make it so: the window
   // itself, without its border, over the whole display; and back to where
   // and how large it was.
@@ -109,9 +109,9 @@ class GameWindow {
   bool managed_ = true;                          // a window manager makes fullscreen so
   bool covering_ = false;                        // fullscreen by cover_display()
   SDL_Rect windowed_place_{};                    // where the window was before covering
-  ViewShape shape_;
+  common::ViewShape shape_;
   bool has_frame_ = false;
-  PictureBox drawn_picture_;  // where the picture went at the last draw, in output pixels
+  common::PictureBox drawn_picture_;  // where the picture went at the last draw, in output pixels
 };
 
 }  // namespace hosts::sdl

@@ -24,7 +24,7 @@ constexpr std::int64_t kLeadMicroseconds = 2000;
 SpeakerAudio::SpeakerAudio(int pace_percent, int volume)
     : volume_(volume),
       handover_(kWantedRateHz, pace_percent),
-      synth_(kWantedRateHz, SquareWaveSynth::amplitude_for_volume(volume)) {}
+      synth_(kWantedRateHz, common::SquareWaveSynth::amplitude_for_volume(volume)) {}
 
 std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
                                                  std::string& why_not) {
@@ -54,9 +54,9 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
   // is set up for the rate and chunk the driver granted.
   audio->sample_rate_hz_ = obtained.freq;
   audio->chunk_samples_ = std::max<int>(1, obtained.samples);
-  audio->handover_ = ToneHandover(obtained.freq, pace_percent);
-  audio->synth_ =
-      SquareWaveSynth(obtained.freq, SquareWaveSynth::amplitude_for_volume(audio->volume_));
+  audio->handover_ = common::ToneHandover(obtained.freq, pace_percent);
+  audio->synth_ = common::SquareWaveSynth(
+      obtained.freq, common::SquareWaveSynth::amplitude_for_volume(audio->volume_));
   SDL_PauseAudioDevice(audio->device_, 0);
   return audio;
 }
@@ -103,7 +103,7 @@ std::int64_t SpeakerAudio::on_time_sample_locked() const {
 void SpeakerAudio::start_afresh(const services::Speaker& speaker, int pace_percent) {
   SDL_LockAudioDevice(device_);
   synth_.silence();
-  handover_ = ToneHandover(sample_rate_hz_, pace_percent);
+  handover_ = common::ToneHandover(sample_rate_hz_, pace_percent);
   handover_.skip_to(speaker);
   seen_end_sequence_ = speaker.end_sequence();
   seen_last_end_ns_ = speaker.current_end_ns();
@@ -120,8 +120,8 @@ void SpeakerAudio::hand_over(const services::Speaker& speaker, services::Emulate
   seen_end_sequence_ = speaker.end_sequence();
   seen_last_end_ns_ = last_end_ns;
   SDL_LockAudioDevice(device_);
-  const StreamPoint now{emulated_reached_ns, on_time_sample_locked()};
-  for (const ScheduledTone& tone :
+  const common::StreamPoint now{emulated_reached_ns, on_time_sample_locked()};
+  for (const common::ScheduledTone& tone :
        handover_.hand_over(speaker, clock_now_ns, now, synth_.position())) {
     synth_.schedule(tone);
   }

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "hosts/sdl/square_wave.hpp"
-#include "hosts/sdl/tone_handover.hpp"
+#include "hosts/common/square_wave.hpp"
+#include "hosts/common/tone_handover.hpp"
 #include "services/speaker.hpp"
 
 namespace hosts::sdl {
@@ -57,11 +57,11 @@ class SpeakerAudio {
   int chunk_samples_ = 0;
   int volume_ = 50;
   // The game thread's own.
-  ToneHandover handover_;
+  common::ToneHandover handover_;
   std::uint64_t seen_end_sequence_ = 0;
   services::EmulatedNs seen_last_end_ns_ = 0;
   // Shared with the audio thread; touched only with the device locked.
-  SquareWaveSynth synth_;
+  common::SquareWaveSynth synth_;
   std::int64_t last_fill_start_ = 0;
   Uint64 last_fill_counter_ = 0;
 };

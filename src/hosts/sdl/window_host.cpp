@@ -21,9 +21,9 @@ namespace hosts::sdl {
 
 namespace {
 
-constexpr RealNs kNever = std::numeric_limits<RealNs>::max();
+constexpr common::RealNs kNever = std::numeric_limits<common::RealNs>::max();
 // A deadline this close counts as reached: the sleep granularity is 1 ms.
-constexpr RealNs kCloseEnoughNs = 500'000;
+constexpr common::RealNs kCloseEnoughNs = 500'000;
 // Even with nothing to wake for, look round this often (a lost wake-up
 // costs at most this much).
 constexpr int kLongestSleepMs = 500;
@@ -64,7 +64,7 @@ void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file
   mode_text_ = "replay of " + std::string(file_name) + " (Esc: menu)";
 }
 
-RealNs WindowHost::real_now_ns() const {
+common::RealNs WindowHost::real_now_ns() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                               started_)
       .count();
@@ -79,8 +79,7 @@ void WindowHost::replay_started_again(common::ScriptPlayer& player) {
   player_ = &player;
   // A new machine counts its display's revisions afresh: what was shown and
   // held is known by revision, so it is forgotten.
-  shown_.reset();
-  blink_revision_.reset();
+  picture_.forget();
   prompt_hold_ = PromptHold{};
 }
 
@@ -92,7 +91,7 @@ void WindowHost::keep_pace(services::Machine& machine, services::PacePoint point
     play_sources(machine, now);
     return;
   }
-  const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
+  const common::RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   // Tones go to the sound before the sleep, so they are heard on time.
   hand_over_sound(machine);
   in_play_ = true;
@@ -139,7 +138,7 @@ void WindowHost::wait_for_input(services::Machine& machine) {
 void WindowHost::program_ended(const services::Machine& machine) {
   hand_over_sound(machine);
   if (stop_asked_ || stopped_by_host_) return;
-  if (!shows_anything(machine.display())) return;
+  if (!common::shows_anything(machine.display())) return;
   lingering_ = true;
   serve(machine.display(), nullptr, real_now_ns() + kLingerNs, true);
 }
@@ -162,7 +161,7 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
 
 void WindowHost::hold_answered_prompt(services::Machine& machine) {
   if (!prompt_hold_.hold_now(machine.display().revision())) return;
-  const RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
+  const common::RealNs hold_until_ns = real_now_ns() + pacer_.real_length_ns(kPromptHoldNs);
   // A person may still type during the hold (not in a replay): their keys
   // come after the source's, as on one keyboard.
   if (serve(machine.display(), keyboard(machine), hold_until_ns, false) == Outcome::StopAsked) {
@@ -241,7 +240,7 @@ bool WindowHost::handle_replay_key(SDL_Keycode symbol) {
       const bool faster = symbol == SDLK_PLUS || symbol == SDLK_EQUALS || symbol == SDLK_KP_PLUS;
       speed_percent_ =
           faster ? common::faster_speed(speed_percent_) : common::slower_speed(speed_percent_);
-      const RealNs now_ns = real_now_ns();
+      const common::RealNs now_ns = real_now_ns();
       pacer_.change_pace(base_pace_percent_ * speed_percent_ / 100, pacer_.emulated_at(now_ns),
                          now_ns);
       sound_afresh_ = true;
@@ -300,7 +299,7 @@ void WindowHost::stop_run() {
 }
 
 void WindowHost::hand_over_sound(const services::Machine& machine) {
-  if (audio_ == nullptr && open_sound_ && shown_) {
+  if (audio_ == nullptr && open_sound_ && picture_.shown_any()) {
     opened_sound_ = open_sound_();
     audio_ = opened_sound_.get();
     open_sound_ = nullptr;
@@ -317,7 +316,7 @@ void WindowHost::hand_over_sound(const services::Machine& machine) {
 }
 
 WindowHost::Outcome WindowHost::serve(const services::Display& display,
-                                      keys::KeySink* typing_target, RealNs deadline_ns,
+                                      keys::KeySink* typing_target, common::RealNs deadline_ns,
                                       bool until_key) {
   for (;;) {
     if (loop_hook_) loop_hook_();
@@ -335,7 +334,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     if (stop_asked_) return Outcome::StopAsked;
     if (seek_asked_ && typing_target != nullptr) return Outcome::SeekAsked;
     if (paused_ || menu_open_) {
-      const std::optional<RealNs> held_ns =
+      const std::optional<common::RealNs> held_ns =
           paused_ ? wait_out_pause(display) : wait_in_menu(display);
       if (!held_ns) return Outcome::StopAsked;
       // The hold took no emulated time: what was due is due that much later.
@@ -343,17 +342,17 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
       deadline_ns += *held_ns;
       continue;
     }
-    const RealNs now_ns = real_now_ns();
+    const common::RealNs now_ns = real_now_ns();
     watch_locks();
-    const RealNs title_wake_ns = refresh_title(now_ns);
-    const RealNs picture_wake_ns = present_if_due(display, now_ns);
+    const common::RealNs title_wake_ns = refresh_title(now_ns);
+    const common::RealNs picture_wake_ns = present_if_due(display, now_ns);
     if (key_arrived && until_key) return Outcome::KeyArrived;
     if (deadline_ns - now_ns <= kCloseEnoughNs) return Outcome::DeadlineReached;
 
-    const RealNs wake_ns = std::min({deadline_ns, picture_wake_ns, title_wake_ns});
-    const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
-    const int timeout_ms =
-        static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    const common::RealNs wake_ns = std::min({deadline_ns, picture_wake_ns, title_wake_ns});
+    const common::RealNs sleep_ns = std::max<common::RealNs>(0, wake_ns - now_ns);
+    const int timeout_ms = static_cast<int>(
+        std::clamp<common::RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
     if (keys::KeyGate* gate = run_.gate()) {
       // The gate's sleep (the network) comes first; the window's events are
       // looked at again after at most kGateSliceMs.
@@ -522,40 +521,26 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
   }
 }
 
-RealNs WindowHost::present_if_due(const services::Display& display, RealNs now_ns) {
-  if (blink_revision_ != display.revision()) {
-    blink_revision_ = display.revision();
-    text_blinks_ = shows_blinking_text(display);
-    cursor_blinks_ = shows_cursor_mark(display);
-  }
-  RealNs next_blink_ns = kNever;
-  PictureKey key{display.revision(), true, true};
-  if (text_blinks_) {
-    key.text_lit = (now_ns / kTextBlinkHalfNs) % 2 == 0;
-    next_blink_ns = std::min(next_blink_ns, (now_ns / kTextBlinkHalfNs + 1) * kTextBlinkHalfNs);
-  }
-  if (cursor_blinks_) {
-    key.cursor_lit = (now_ns / kCursorBlinkHalfNs) % 2 == 0;
-    next_blink_ns = std::min(next_blink_ns, (now_ns / kCursorBlinkHalfNs + 1) * kCursorBlinkHalfNs);
-  }
-  if (menu_open_) key.menu_revision = menu_revision_;
-  const bool changed = !shown_ || *shown_ != key;
-  if (!changed && !redraw_asked_) return next_blink_ns;
+common::RealNs WindowHost::present_if_due(const services::Display& display, common::RealNs now_ns) {
+  common::PicturePace::Asked asked;
+  asked.frame_ns = frame_interval_ns_;
+  asked.overlay = menu_open_ ? menu_revision_ : 0;
+  asked.redraw = redraw_asked_;
   // Minimised or hidden: nothing to show; being shown again asks for a redraw.
-  if (!window_.can_present()) return next_blink_ns;
-  const RealNs slot_ns = last_present_ns_ + frame_interval_ns_;
-  if (shown_ && now_ns < slot_ns) return std::min(slot_ns, next_blink_ns);
-  if (changed) {
-    common::render_rgb(display, frame_, {key.text_lit, key.cursor_lit});
+  asked.can_show = window_.can_present();
+  const common::PicturePace::Due due = picture_.due(display, now_ns, asked);
+  if (due.show == common::PicturePace::Show::New) {
+    common::render_rgb(display, frame_, {due.look.text_lit, due.look.cursor_lit});
     if (menu_open_) common::draw_menu(menu_->view(), frame_);
     window_.show(frame_);
-    shown_ = key;
-  } else {
+  } else if (due.show == common::PicturePace::Show::Again) {
     window_.show_again();
+  } else {
+    return due.wake_ns;
   }
+  picture_.shown(due, now_ns);
   redraw_asked_ = false;
-  last_present_ns_ = now_ns;
-  return next_blink_ns;
+  return due.wake_ns;
 }
 
 void WindowHost::save_screenshot(const services::Display& display) {
@@ -583,8 +568,8 @@ void WindowHost::watch_locks() {
   // start-up it is not known at all: the last word stands until it comes.
   if (player_ != nullptr || !window_.has_input_focus()) return;
   const SDL_Keymod modifiers = SDL_GetModState();
-  std::optional<LockNote> note =
-      lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0, lock_needs_);
+  std::optional<common::LockNote> note =
+      common::lock_note_for((modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0, lock_needs_);
   if (locks_known_ && note == lock_note_) return;
   locks_known_ = true;
   lock_note_ = std::move(note);
@@ -617,20 +602,20 @@ void WindowHost::show_note() {
   redraw_asked_ = true;
 }
 
-std::optional<RealNs> WindowHost::wait_out_pause(const services::Display& display) {
-  const RealNs started_ns = real_now_ns();
+std::optional<common::RealNs> WindowHost::wait_out_pause(const services::Display& display) {
+  const common::RealNs started_ns = real_now_ns();
   if (audio_ != nullptr) audio_->set_paused(true);
   show_note();
   for (;;) {
     if (loop_hook_) loop_hook_();
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) break;
-    const RealNs now_ns = real_now_ns();
+    const common::RealNs now_ns = real_now_ns();
     watch_locks();
-    const RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
-    const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
-    const int timeout_ms =
-        static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    const common::RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
+    const common::RealNs sleep_ns = std::max<common::RealNs>(0, wake_ns - now_ns);
+    const int timeout_ms = static_cast<int>(
+        std::clamp<common::RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms) != 1) continue;
     if (pads_ != nullptr) {
@@ -661,15 +646,15 @@ std::optional<RealNs> WindowHost::wait_out_pause(const services::Display& displa
     if (event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP) continue;
     handle(event, display, nullptr);
   }
-  const RealNs paused_ns = real_now_ns() - started_ns;
+  const common::RealNs paused_ns = real_now_ns() - started_ns;
   if (audio_ != nullptr) audio_->set_paused(false);
   show_note();
   if (stop_asked_) return std::nullopt;
   return paused_ns;
 }
 
-std::optional<RealNs> WindowHost::wait_in_menu(const services::Display& display) {
-  const RealNs started_ns = real_now_ns();
+std::optional<common::RealNs> WindowHost::wait_in_menu(const services::Display& display) {
+  const common::RealNs started_ns = real_now_ns();
   if (audio_ != nullptr) audio_->set_paused(true);
   menu_->reopen();
   ++menu_revision_;
@@ -677,12 +662,12 @@ std::optional<RealNs> WindowHost::wait_in_menu(const services::Display& display)
     if (loop_hook_) loop_hook_();
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_ || !menu_open_) break;
-    const RealNs now_ns = real_now_ns();
+    const common::RealNs now_ns = real_now_ns();
     watch_locks();
-    const RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
-    const RealNs sleep_ns = std::max<RealNs>(0, wake_ns - now_ns);
-    const int timeout_ms =
-        static_cast<int>(std::clamp<RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
+    const common::RealNs wake_ns = std::min(refresh_title(now_ns), present_if_due(display, now_ns));
+    const common::RealNs sleep_ns = std::max<common::RealNs>(0, wake_ns - now_ns);
+    const int timeout_ms = static_cast<int>(
+        std::clamp<common::RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
     SDL_Event event;
     bool got = false;
     if (keys::KeyGate* gate = run_.gate()) {
@@ -757,7 +742,7 @@ std::optional<RealNs> WindowHost::wait_in_menu(const services::Display& display)
     }
   }
   menu_open_ = false;
-  const RealNs held_ns = real_now_ns() - started_ns;
+  const common::RealNs held_ns = real_now_ns() - started_ns;
   if (audio_ != nullptr) audio_->set_paused(false);
   if (stop_asked_) return std::nullopt;
   return held_ns;
@@ -784,7 +769,7 @@ bool WindowHost::act_on(const common::MenuOutcome& outcome) {
   }
 }
 
-RealNs WindowHost::refresh_title(RealNs now_ns) {
+common::RealNs WindowHost::refresh_title(common::RealNs now_ns) {
   const bool message_up = !message_.empty() && now_ns < message_until_ns_;
   if (!message_up) message_.clear();
   // Who plays, then what went wrong with a source, then the run's status.
@@ -807,7 +792,7 @@ RealNs WindowHost::refresh_title(RealNs now_ns) {
   const std::string_view message = paused_ ? std::string_view("paused (a key goes on)")
                                    : hint  ? std::string_view(kMenuHint)
                                            : std::string_view(message_);
-  const std::string title = window_title(
+  const std::string title = common::window_title(
       {message, lock_note_ ? std::string_view(lock_note_->title_text) : std::string_view(), mode});
   if (title != shown_title_) {
     window_.set_title(title);

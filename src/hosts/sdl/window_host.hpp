@@ -25,21 +25,22 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/frame_view.hpp"
 #include "hosts/common/menu_model.hpp"
+#include "hosts/common/picture_pace.hpp"
+#include "hosts/common/real_time_pacer.hpp"
 #include "hosts/common/replay_index.hpp"
 #include "hosts/common/replay_seek.hpp"
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
-#include "hosts/sdl/frame_view.hpp"
+#include "hosts/common/window_notes.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/key_translation.hpp"
 #include "hosts/sdl/pad_input.hpp"
 #include "hosts/sdl/prompt_hold.hpp"
-#include "hosts/sdl/real_time_pacer.hpp"
 #include "hosts/sdl/speaker_audio.hpp"
 #include "hosts/sdl/stop_signals.hpp"
-#include "hosts/sdl/window_notes.hpp"
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
 #include "run/run.hpp"
@@ -54,13 +55,9 @@ class WindowHost : public services::Host {
  public:
   // How long the last screen stays up after the game ends, unless a key or
   // a close ends it sooner.
-  static constexpr RealNs kLingerNs = 2'000'000'000;
-  // Half periods of the blink: text as the CGA blinks it (16 frames of 60 Hz,
-  // about twice a second), the cursor mark twice as fast.
-  static constexpr RealNs kTextBlinkHalfNs = 266'666'667;
-  static constexpr RealNs kCursorBlinkHalfNs = 133'333'333;
+  static constexpr common::RealNs kLingerNs = 2'000'000'000;
   // How long a passing message (where a screenshot went) stays in the title.
-  static constexpr RealNs kMessageNs = 4'000'000'000;
+  static constexpr common::RealNs kMessageNs = 4'000'000'000;
   // In a replay, how long a prompt stays up before the script's answer: a
   // live player takes a moment to answer, and a viewer wants to see the
   // question. Emulated time, so --pace shortens it too.
@@ -158,16 +155,16 @@ class WindowHost : public services::Host {
   // Serves window events and the picture until real time `deadline_ns`, or
   // until a key arrives when `until_key`. Keys go to `typing_target` (none
   // while the last screen lingers, when a key only ends the linger).
-  Outcome serve(const services::Display& display, keys::KeySink* typing_target, RealNs deadline_ns,
-                bool until_key);
+  Outcome serve(const services::Display& display, keys::KeySink* typing_target,
+                common::RealNs deadline_ns, bool until_key);
   // The Pause key's freeze: no emulated time passes, the sound holds, a note
   // says so, and the next key press ends it and reaches nothing. Returns
   // how long it lasted, or nullopt when the run was stopped meanwhile.
-  std::optional<RealNs> wait_out_pause(const services::Display& display);
+  std::optional<common::RealNs> wait_out_pause(const services::Display& display);
   // The menu over the held game, until it is left: no emulated time passes
   // and the sound holds. Returns how long it was open, or nullopt when the
   // run is to stop (Quit, a way to play chosen, the window closed).
-  std::optional<RealNs> wait_in_menu(const services::Display& display);
+  std::optional<common::RealNs> wait_in_menu(const services::Display& display);
   // What one of the menu's outcomes does; false when the menu closes.
   bool act_on(const common::MenuOutcome& outcome);
   // The first real key press (or button) has come: the hint goes.
@@ -183,7 +180,7 @@ class WindowHost : public services::Host {
               keys::KeySink* typing_target);
   // Presents the picture if it changed and a frame slot is free; returns
   // when the picture next needs the host awake (a pending frame, a blink).
-  RealNs present_if_due(const services::Display& display, RealNs now_ns);
+  common::RealNs present_if_due(const services::Display& display, common::RealNs now_ns);
   void hand_over_sound(const services::Machine& machine);
   // A replay's rest: the script's answer, held for the viewer to see.
   void rest_in_replay(services::Machine& machine);
@@ -205,7 +202,7 @@ class WindowHost : public services::Host {
   // The lock-key note follows the lock keys (live runs only).
   void watch_locks();
   // Puts the title right; returns when it next changes by itself.
-  RealNs refresh_title(RealNs now_ns);
+  common::RealNs refresh_title(common::RealNs now_ns);
   [[noreturn]] void stop_run();
   // Seeking: whether this call is passed silently (and the landing, when it
   // is the target); a seek asked for during the call; a replay's own keys
@@ -218,36 +215,23 @@ class WindowHost : public services::Host {
   void ask_seek(std::optional<common::SeekTarget> target);
   // The replay's part of the title: "replay: round 5 of 17, 3 : 1".
   std::string replay_place_text() const;
-  RealNs real_now_ns() const;
-
-  struct PictureKey {
-    std::uint64_t revision = 0;
-    bool text_lit = true;
-    bool cursor_lit = true;
-    std::uint64_t menu_revision = 0;  // 0 with the menu shut
-    bool operator==(const PictureKey&) const = default;
-  };
+  common::RealNs real_now_ns() const;
 
   GameWindow& window_;
   SpeakerAudio* audio_;
   std::function<std::unique_ptr<SpeakerAudio>()> open_sound_;
   std::unique_ptr<SpeakerAudio> opened_sound_;
   const StopSignals& stop_signals_;
-  RealTimePacer pacer_;
+  common::RealTimePacer pacer_;
   KeyTranslator translator_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool stop_asked_ = false;
   bool stopped_by_host_ = false;
   // The picture.
   common::RgbFrame frame_;
-  std::optional<PictureKey> shown_;
+  common::PicturePace picture_;
   bool redraw_asked_ = false;
-  RealNs last_present_ns_ = 0;
-  RealNs frame_interval_ns_;
-  // What blinks on the screen, worked out once per display revision.
-  std::optional<std::uint64_t> blink_revision_;
-  bool text_blinks_ = false;
-  bool cursor_blinks_ = false;
+  common::RealNs frame_interval_ns_;
   run::Run& run_;
   // A replay's script (also the run's first source).
   const common::ScriptPlayer* player_ = nullptr;
@@ -267,8 +251,8 @@ class WindowHost : public services::Host {
   // The title and the note.
   std::string mode_text_;
   std::string message_;
-  RealNs message_until_ns_ = 0;
-  std::optional<LockNote> lock_note_;
+  common::RealNs message_until_ns_ = 0;
+  std::optional<common::LockNote> lock_note_;
   // The Pause key.
   bool paused_ = false;
   PadInput* pads_ = nullptr;

@@ -224,7 +224,7 @@ std::unique_ptr<GameWindow> open_window(const app::AppOptions& options, std::str
                     : options.filter == "nearest" ? WindowSettings::Filter::Nearest
                                                   : WindowSettings::Filter::ByRenderer;
   if (options.window_size) {
-    settings.size = WindowSize{options.window_size->first, options.window_size->second};
+    settings.size = common::WindowSize{options.window_size->first, options.window_size->second};
   }
   return GameWindow::open(settings, why_not);
 }

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/frame_view.hpp"
 #include "hosts/common/key_map.hpp"
-#include "hosts/sdl/frame_view.hpp"
 #include "hosts/web/dom_keys.hpp"
 
 namespace hosts::web {
 
 namespace {
 
-constexpr RealNs kNever = std::numeric_limits<RealNs>::max();
+constexpr common::RealNs kNever = std::numeric_limits<common::RealNs>::max();
 // A deadline this close counts as reached.
-constexpr RealNs kCloseEnoughNs = 500'000;
+constexpr common::RealNs kCloseEnoughNs = 500'000;
 // The sound's clock counted in samples of this rate, the unit ToneHandover
 // places tones in.
 constexpr int kSoundRateHz = 48'000;
@@ -56,7 +56,7 @@ void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
 void WebHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
   run_.call_began(now);
-  const RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
+  const common::RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
   serve(machine, due_ns, false);
   // The other sources' keys come when a player's would: after the sleep.
@@ -113,7 +113,8 @@ void WebHost::stop_run() {
   throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
 }
 
-WebHost::Outcome WebHost::serve(services::Machine& machine, RealNs deadline_ns, bool until_key) {
+WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadline_ns,
+                                bool until_key) {
   for (;;) {
     bool key_arrived = false;
     while (std::optional<PageKey> key = page_.next_key()) {
@@ -123,8 +124,8 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, RealNs deadline_ns, 
       handle_request(std::move(*request));
     }
     if (stop_asked_) stop_run();
-    RealNs now_ns = real_now_ns();
-    const RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
+    common::RealNs now_ns = real_now_ns();
+    const common::RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
     if (key_arrived && until_key) return Outcome::KeyArrived;
     if (deadline_ns - now_ns <= kCloseEnoughNs) {
       // Due already: go on at once, unless the browser has waited too long
@@ -134,8 +135,8 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, RealNs deadline_ns, 
       last_turn_ns_ = real_now_ns();
       continue;
     }
-    const RealNs wake_ns = std::min(deadline_ns, picture_wake_ns);
-    page_.sleep(std::clamp<RealNs>(wake_ns - now_ns, 0, kLongestSleepNs));
+    const common::RealNs wake_ns = std::min(deadline_ns, picture_wake_ns);
+    page_.sleep(std::clamp<common::RealNs>(wake_ns - now_ns, 0, kLongestSleepNs));
     last_turn_ns_ = real_now_ns();
   }
 }
@@ -197,41 +198,26 @@ void WebHost::watch_locks(const PageKey& key) {
   if (key.num_lock) num_lock_ = key.num_lock;
   if (!caps_lock_ || !num_lock_) return;
   // The page's keys are the PC's own, the classic key map.
-  const std::optional<sdl::LockNote> note =
-      sdl::lock_note_for(*caps_lock_, *num_lock_, common::KeyMap::preset("classic")->lock_needs());
+  const std::optional<common::LockNote> note = common::lock_note_for(
+      *caps_lock_, *num_lock_, common::KeyMap::preset("classic")->lock_needs());
   // The page has room for one line below its picture.
   const std::string text = note ? note->one_line : std::string();
   if (text == note_text_) return;
   note_text_ = text;
-  page_.set_note(note_text_, sdl::note_frame({note_text_}));
+  page_.set_note(note_text_, common::note_frame({note_text_}));
 }
 
-RealNs WebHost::present_if_due(const services::Display& display, RealNs now_ns) {
-  const bool final_picture = now_ns == kNever;
-  if (final_picture) now_ns = real_now_ns();
-  if (blink_revision_ != display.revision()) {
-    blink_revision_ = display.revision();
-    text_blinks_ = sdl::shows_blinking_text(display);
-    cursor_blinks_ = sdl::shows_cursor_mark(display);
-  }
-  RealNs next_blink_ns = kNever;
-  PictureKey key{display.revision(), true, true};
-  if (text_blinks_ && !final_picture) {
-    key.text_lit = (now_ns / kTextBlinkHalfNs) % 2 == 0;
-    next_blink_ns = std::min(next_blink_ns, (now_ns / kTextBlinkHalfNs + 1) * kTextBlinkHalfNs);
-  }
-  if (cursor_blinks_ && !final_picture) {
-    key.cursor_lit = (now_ns / kCursorBlinkHalfNs) % 2 == 0;
-    next_blink_ns = std::min(next_blink_ns, (now_ns / kCursorBlinkHalfNs + 1) * kCursorBlinkHalfNs);
-  }
-  if (shown_ && *shown_ == key) return next_blink_ns;
-  const RealNs slot_ns = last_present_ns_ + kFrameNs;
-  if (shown_ && now_ns < slot_ns && !final_picture) return std::min(slot_ns, next_blink_ns);
-  common::render_rgb(display, frame_, {key.text_lit, key.cursor_lit});
+common::RealNs WebHost::present_if_due(const services::Display& display, common::RealNs now_ns) {
+  common::PicturePace::Asked asked;
+  asked.frame_ns = kFrameNs;
+  asked.final = now_ns == kNever;
+  if (asked.final) now_ns = real_now_ns();
+  const common::PicturePace::Due due = picture_.due(display, now_ns, asked);
+  if (due.show == common::PicturePace::Show::Nothing) return due.wake_ns;
+  common::render_rgb(display, frame_, {due.look.text_lit, due.look.cursor_lit});
   page_.show(frame_);
-  shown_ = key;
-  last_present_ns_ = now_ns;
-  return next_blink_ns;
+  picture_.shown(due, now_ns);
+  return due.wake_ns;
 }
 
 void WebHost::hand_over_sound(const services::Machine& machine) {
@@ -239,8 +225,8 @@ void WebHost::hand_over_sound(const services::Machine& machine) {
   if (!sound_now_s) return;
   const auto sample =
       static_cast<std::int64_t>((*sound_now_s + kSoundLeadS) * static_cast<double>(kSoundRateHz));
-  const sdl::StreamPoint now{pacer_.emulated_at(real_now_ns()), sample};
-  for (const sdl::ScheduledTone& tone :
+  const common::StreamPoint now{pacer_.emulated_at(real_now_ns()), sample};
+  for (const common::ScheduledTone& tone :
        tones_.hand_over(machine.speaker(), machine.now_ns(), now, sample)) {
     page_.play_tone(tone.sequence, static_cast<double>(tone.start_sample) / kSoundRateHz,
                     static_cast<double>(tone.end_sample) / kSoundRateHz,

@@ -24,14 +24,15 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/picture_pace.hpp"
+#include "hosts/common/real_time_pacer.hpp"
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
 #include "hosts/common/text_out.hpp"
-#include "hosts/sdl/real_time_pacer.hpp"
-#include "hosts/sdl/tone_handover.hpp"
-#include "hosts/sdl/window_notes.hpp"
+#include "hosts/common/tone_handover.hpp"
+#include "hosts/common/window_notes.hpp"
 #include "hosts/web/web_page.hpp"
 #include "keys/key_source.hpp"
 #include "run/run.hpp"
@@ -40,7 +41,7 @@
 
 namespace hosts::web {
 
-using RealNs = sdl::RealNs;
+using RealNs = common::RealNs;
 
 // A live run's recording: the text the run's recorder writes, and its name.
 class LiveRecording {
@@ -63,17 +64,13 @@ class LiveRecording {
 
 class WebHost : public services::Host {
  public:
-  // Half periods of the blink, as the window's: text as the CGA blinks it,
-  // the cursor mark twice as fast.
-  static constexpr RealNs kTextBlinkHalfNs = 266'666'667;
-  static constexpr RealNs kCursorBlinkHalfNs = 133'333'333;
   // One display frame: the picture is shown at most this often.
-  static constexpr RealNs kFrameNs = 16'666'667;
+  static constexpr common::RealNs kFrameNs = 16'666'667;
   // Even with nothing to wake for, look round this often.
-  static constexpr RealNs kLongestSleepNs = 500'000'000;
+  static constexpr common::RealNs kLongestSleepNs = 500'000'000;
   // The browser gets its turn at least this often while the game computes
   // without waiting (a pace debt being paid off).
-  static constexpr RealNs kLongestBusyNs = 100'000'000;
+  static constexpr common::RealNs kLongestBusyNs = 100'000'000;
   // In a replay, how long a prompt stays up before the script's answer
   // (emulated, so the pace scales it), as in the window.
   static constexpr services::EmulatedNs kPromptHoldNs = 1'000'000'000;
@@ -114,41 +111,30 @@ class WebHost : public services::Host {
 
   // Takes in the page's keys and requests and shows the picture until
   // `deadline_ns`, or until a key arrives when `until_key`.
-  Outcome serve(services::Machine& machine, RealNs deadline_ns, bool until_key);
+  Outcome serve(services::Machine& machine, common::RealNs deadline_ns, bool until_key);
   // One key press; true when it typed something (or pressed break).
   bool handle_key(const PageKey& key, services::Machine& machine);
   void handle_request(PageRequest request);
   // Shows the picture if it changed and a frame has passed; returns when
   // the picture next needs the host awake (a pending frame, a blink).
-  RealNs present_if_due(const services::Display& display, RealNs now_ns);
+  common::RealNs present_if_due(const services::Display& display, common::RealNs now_ns);
   void watch_locks(const PageKey& key);
   void hand_over_sound(const services::Machine& machine);
   void rest_in_replay(services::Machine& machine);
   void play_sources(services::Machine& machine, const common::HostMoment& now);
   [[noreturn]] void stop_run();
-  RealNs real_now_ns() { return page_.now_ns(); }
-
-  struct PictureKey {
-    std::uint64_t revision = 0;
-    bool text_lit = true;
-    bool cursor_lit = true;
-    bool operator==(const PictureKey&) const = default;
-  };
+  common::RealNs real_now_ns() { return page_.now_ns(); }
 
   Page& page_;
   run::Run& run_;
-  sdl::RealTimePacer pacer_;
-  sdl::ToneHandover tones_;
+  common::RealTimePacer pacer_;
+  common::ToneHandover tones_;
   bool stopped_by_host_ = false;
   bool stop_asked_ = false;
-  RealNs last_turn_ns_ = 0;
+  common::RealNs last_turn_ns_ = 0;
   // The picture.
   common::RgbFrame frame_;
-  std::optional<PictureKey> shown_;
-  RealNs last_present_ns_ = 0;
-  std::optional<std::uint64_t> blink_revision_;
-  bool text_blinks_ = false;
-  bool cursor_blinks_ = false;
+  common::PicturePace picture_;
   // The lock keys as the last key event told them.
   std::optional<bool> caps_lock_;
   std::optional<bool> num_lock_;

@@ -10,10 +10,10 @@
 #include <deque>
 #include <vector>
 
-#include "hosts/sdl/square_wave.hpp"
+#include "hosts/common/square_wave.hpp"
 #include "services/speaker.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 // An emulated instant and the stream sample it is heard at.
 struct StreamPoint {
@@ -69,4 +69,4 @@ class ToneHandover {
   std::deque<Placed> placed_;    // the tones that may still change, and the last one
 };
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

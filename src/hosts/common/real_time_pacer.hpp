@@ -10,7 +10,7 @@
 
 #include "services/clock.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 using RealNs = std::int64_t;  // a monotonic real-time clock, nanoseconds
 
@@ -55,4 +55,4 @@ class RealTimePacer {
   RealNs anchor_real_ns_ = 0;
 };
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

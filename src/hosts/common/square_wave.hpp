@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 // One tone on the stream: a square wave of 1,193,180 / divisor Hz from
 // sample start_sample (included) to end_sample (excluded). `sequence` is the
@@ -62,4 +62,4 @@ class SquareWaveSynth {
   std::deque<ScheduledTone> tones_;
 };
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

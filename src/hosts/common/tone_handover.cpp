@@ -1,5 +1,5 @@
 // Emulated-time tones onto the audio stream's sample clock.
-#include "hosts/sdl/tone_handover.hpp"
+#include "hosts/common/tone_handover.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "hosts/common/pace_range.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 ToneHandover::ToneHandover(int sample_rate_hz, int pace_percent)
     : sample_rate_hz_(std::max(1, sample_rate_hz)),
@@ -66,4 +66,4 @@ std::vector<ScheduledTone> ToneHandover::hand_over(const services::Speaker& spea
   return changes;
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

@@ -19,11 +19,11 @@
 #include "hosts/common/key_map.hpp"
 #include "hosts/common/screen_render.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 // The note's colour: the CGA's bright yellow, which the game's screens use
 // nowhere, on black.
-inline constexpr common::Rgb kNoteInk{0xFF, 0xFF, 0x55};
+inline constexpr Rgb kNoteInk{0xFF, 0xFF, 0x55};
 
 struct LockNote {
   std::string title_text;  // for the title bar, in ordinary case, in full
@@ -33,8 +33,7 @@ struct LockNote {
 
 // The warning for the lock keys' state with keys that need `needs`, or
 // nullopt when nothing is lost.
-std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
-                                      const common::LockNeeds& needs);
+std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on, const LockNeeds& needs);
 
 struct TitleParts {
   std::string_view message;    // passing, e.g. "screenshot saved as ..."
@@ -47,6 +46,6 @@ std::string window_title(const TitleParts& parts);
 
 // The note as a frame of 8 x the longest line's length by 8 x the lines:
 // each character's 8x8 glyph in kNoteInk on black, each line centred.
-common::RgbFrame note_frame(const std::vector<std::string>& lines);
+RgbFrame note_frame(const std::vector<std::string>& lines);
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

@@ -1,7 +1,7 @@
 // The geometry that places the picture in a window, and what of the screen
 // blinks or shows. Reads only the display state and the font; knows nothing
 // of SDL or time.
-#include "hosts/sdl/frame_view.hpp"
+#include "hosts/common/frame_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "services/font8x8.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 namespace {
 
@@ -280,4 +280,4 @@ int scale_fitting_desktop(int preferred, int desktop_width, int desktop_height, 
   return scale;
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

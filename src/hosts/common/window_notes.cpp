@@ -1,5 +1,5 @@
 // The window's own texts and the note's pixels, in the game's font.
-#include "hosts/sdl/window_notes.hpp"
+#include "hosts/common/window_notes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "program_identity.hpp"
 #include "services/font8x8.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 namespace {
 
@@ -29,8 +29,7 @@ std::string players_named(const std::array<bool, 2>& players, bool upper) {
 
 }  // namespace
 
-std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on,
-                                      const common::LockNeeds& needs) {
+std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on, const LockNeeds& needs) {
   LockNote note;
   const bool caps_steering = needs.caps_for_player[0] || needs.caps_for_player[1];
   const bool caps_lost = !caps_lock_on && (caps_steering || needs.caps_for_answers);
@@ -74,13 +73,13 @@ std::string window_title(const TitleParts& parts) {
   return title;
 }
 
-common::RgbFrame note_frame(const std::vector<std::string>& lines) {
+RgbFrame note_frame(const std::vector<std::string>& lines) {
   constexpr int kCell = 8;
   const std::uint32_t ink = (std::uint32_t{kNoteInk.red} << 16) |
                             (std::uint32_t{kNoteInk.green} << 8) | std::uint32_t{kNoteInk.blue};
   std::size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
-  common::RgbFrame frame;
+  RgbFrame frame;
   frame.width = kCell * static_cast<int>(columns);
   frame.height = kCell * static_cast<int>(lines.size());
   frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
@@ -102,4 +101,4 @@ common::RgbFrame note_frame(const std::vector<std::string>& lines) {
   return frame;
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

@@ -12,7 +12,7 @@
 
 #include "services/display.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 // Whether the picture changes with the blink at all: a blinking cell whose
 // glyph has pixels of a colour other than its background.
@@ -102,4 +102,4 @@ WindowSize window_size_for_scale(int scale, ViewShape shape);
 // area (at least 1). A desktop of unknown size (0) takes `preferred`.
 int scale_fitting_desktop(int preferred, int desktop_width, int desktop_height, ViewShape shape);
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

@@ -1,11 +1,11 @@
 // Emulated-to-real time mapping of the window host.
-#include "hosts/sdl/real_time_pacer.hpp"
+#include "hosts/common/real_time_pacer.hpp"
 
 #include <algorithm>
 
 #include "hosts/common/pace_range.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 RealTimePacer::RealTimePacer(int pace_percent)
     : pace_percent_(
@@ -44,4 +44,4 @@ services::EmulatedNs RealTimePacer::emulated_at(RealNs real_ns) const {
   return anchor_emulated_ns_ + (real_ns - anchor_real_ns_) * pace_percent_ / 100;
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common

@@ -1,7 +1,7 @@
 // Square-wave synthesis of the speaker's tones. Each tone starts its wave
 // afresh on the high half, as the timer's output does when a new count is
 // loaded, so the chirp's 151 short tones are heard as a rising run of clicks.
-#include "hosts/sdl/square_wave.hpp"
+#include "hosts/common/square_wave.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "services/clock.hpp"
 
-namespace hosts::sdl {
+namespace hosts::common {
 
 namespace {
 
@@ -72,4 +72,4 @@ void SquareWaveSynth::render(std::int16_t* out, std::size_t count) {
   }
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts::common
