@@ -41,6 +41,9 @@ struct AppOptions {
   // Online play: --host [ADDRESS:]PORT or --join HOST[:PORT].
   std::optional<std::string> host_place;
   std::optional<std::string> join_place;
+  // Online through a relay (ws://HOST[:PORT]): --host asks it for a match
+  // code, --join takes one.
+  std::optional<std::string> relay_url;
   int online_timeout_seconds = 10;  // silence of the peer that ends the session
 
   // Desktop play in the window: key map, pads, pause, sound, picture, and

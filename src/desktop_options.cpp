@@ -9,6 +9,7 @@
 #include "hosts/common/message_text.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
+#include "relay/match_code.hpp"
 
 namespace app {
 
@@ -67,6 +68,14 @@ void apply(const DesktopSettings& settings, const CLI::App& cli, AppOptions& opt
   if (settings.pads && !given("--no-pads")) options.pads = *settings.pads;
   options.pad_overrides = settings.pad_overrides;
   if (settings.computer_level && !given("--level")) options.level = *settings.computer_level;
+  // The file's relay serves a bare --host and a --join CODE; --host PORT
+  // and --join HOST still play directly.
+  const bool meets_by_code =
+      (options.host_place && options.host_place->empty()) ||
+      (options.join_place && relay::read_match_code(*options.join_place).has_value());
+  if (settings.relay_url && !given("--relay") && meets_by_code) {
+    options.relay_url = *settings.relay_url;
+  }
 }
 
 // What --save-settings keeps of this run.

@@ -108,12 +108,19 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
       ->type_name("ROUND");
   cli.add_option("--host", options.host_place,
                  "Play online: wait for the other player on PORT (default 7531), on every "
-                 "address or on ADDRESS; you steer cycle 1")
-      ->type_name("[ADDRESS:]PORT");
+                 "address or on ADDRESS; you steer cycle 1. With --relay: no PORT, the relay "
+                 "gives the match a code to tell the other player")
+      ->expected(0, 1)
+      ->type_name("[[ADDRESS:]PORT]");
   cli.add_option("--join", options.join_place,
                  "Play online: join the player waiting at HOST (port 7531 unless given); you "
-                 "steer cycle 2")
-      ->type_name("HOST[:PORT]");
+                 "steer cycle 2. With --relay: join the match of that CODE (like ABCD-EFGH)")
+      ->type_name("HOST[:PORT]|CODE");
+  cli.add_option("--relay", options.relay_url,
+                 "Play online through the relay at URL (ws://HOST[:PORT], port 7532 unless "
+                 "given), which pairs the players by a match code; the settings file's "
+                 "[online] relay = URL is the default for the window")
+      ->type_name("URL");
   cli.add_option("--online-timeout", options.online_timeout_seconds,
                  "Online: end the match when the other side has been silent, or has kept "
                  "the game waiting without moving on, this long (default 10)")
@@ -139,10 +146,12 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
 // Refuses what online play cannot do; empty when all is well.
 std::string online_refusal(const app::AppOptions& options) {
   std::string error;
-  online::settings_from(options.host_place, options.join_place, options.online_timeout_seconds,
-                        false, app::kVersion, error);
+  online::settings_from(options.host_place, options.join_place, options.relay_url,
+                        options.online_timeout_seconds, false, app::kVersion, error);
   if (!error.empty()) return error;
-  if (!options.host_place && !options.join_place) return {};
+  if (!options.host_place && !options.join_place) {
+    return options.relay_url ? "--relay needs --host or --join: it says where to meet" : "";
+  }
   if (options.replay_file) return "--replay cannot be used online";
   if (!options.computer.empty()) {
     return "--computer cannot be used online: each side's keys are its player's";

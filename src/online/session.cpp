@@ -42,9 +42,26 @@ int Session::delay_steps_for(double round_trip_ms, int loss_permille) {
   return std::clamp(static_cast<int>(steps), 1, kMostDelaySteps);
 }
 
-Session::Session(SessionSettings settings)
-    : Session(settings, make_enet_link({settings.hosting, settings.address, settings.port,
-                                        settings.peer_timeout, kMaxMessageBytes})) {}
+namespace {
+
+std::unique_ptr<Link> link_for(const SessionSettings& settings) {
+  if (!settings.relay) {
+    return make_enet_link({settings.hosting, settings.address, settings.port, settings.peer_timeout,
+                           kMaxMessageBytes});
+  }
+  RelayLinkSettings through;
+  through.url = *settings.relay;
+  through.request.kind = settings.hosting ? relay::Request::Kind::Host : relay::Request::Kind::Join;
+  if (settings.match_code) through.request.code = *settings.match_code;
+  through.give_up_after = settings.peer_timeout;
+  return make_relay_link(through);
+}
+
+}  // namespace
+
+Session::Session(SessionSettings settings) : Session(settings, link_for(settings)) {
+  relay_link_ = dynamic_cast<const RelayLink*>(link_.get());
+}
 
 Session::Session(SessionSettings settings, std::unique_ptr<Link> link)
     : settings_(std::move(settings)), link_(std::move(link)), lockstep_(settings_.hosting) {
@@ -208,6 +225,7 @@ bool Session::take_news(Clock::time_point until) {
     }
     if (follow_link_state()) news = true;
     if (failure_) return true;
+    note_match_code();
     const Clock::time_point now = Clock::now();
     // Something came: take everything waiting, then go back to the caller.
     if (news || now >= until) return news;
@@ -469,7 +487,26 @@ void Session::at_moment(const keys::HostMoment& now, const services::Machine& ma
   if (connected_) lockstep_.place(now, machine.now_ns(), sink);
 }
 
+void Session::note_match_code() {
+  if (relay_link_ == nullptr || match_code_noted_ || !settings_.hosting) return;
+  const std::string code = relay_link_->match_code();
+  if (code.empty()) return;
+  match_code_noted_ = true;
+  if (settings_.notes != nullptr) *settings_.notes << "match code: " << code << std::endl;
+}
+
 std::string Session::status() const {
+  if (!connected_ && relay_link_ != nullptr) {
+    const std::string code = relay_link_->match_code();
+    if (!settings_.hosting) {
+      return "joining the match " + code + " at the relay " + settings_.relay->shown() +
+             " (Esc cancels)";
+    }
+    if (code.empty()) {
+      return "asking the relay " + settings_.relay->shown() + " for a match code (Esc cancels)";
+    }
+    return "match code " + code + ": waiting for PLAYER 2 to join (Esc cancels)";
+  }
   if (!connected_) {
     if (settings_.hosting) {
       return "waiting for PLAYER 2 to join on port " + std::to_string(settings_.port) +

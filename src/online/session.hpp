@@ -39,6 +39,7 @@
 #include "keys/key_source.hpp"
 #include "online/link.hpp"
 #include "online/lockstep.hpp"
+#include "online/relay_link.hpp"
 #include "online/wire.hpp"
 #include "services/machine.hpp"
 
@@ -54,6 +55,10 @@ struct SessionSettings {
   std::chrono::milliseconds peer_timeout{10'000};
   // Hosting: give up when nobody has joined after this long (none: wait).
   std::optional<std::chrono::milliseconds> wait_for_join;
+  // Through a relay instead of ENet (address and port then unused): its
+  // place, and for a joiner the match's code (a host is given one).
+  std::optional<RelayUrl> relay;
+  std::optional<relay::MatchCode> match_code;
   // This program's version, said in the hello and named in a refusal.
   std::string version;
   // Where a run without a window says that the peer has gone quiet.
@@ -69,7 +74,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   static constexpr std::int64_t kStepNs = 50'000'000;
   static constexpr int kMostDelaySteps = 10;
 
-  // Over ENet: starts listening or connecting; throws SessionError.
+  // Over ENet, or the relay the settings name: starts listening or
+  // connecting; throws SessionError.
   explicit Session(SessionSettings settings);
   // Over a link of the caller's (its hosting or joining is the settings').
   Session(SessionSettings settings, std::unique_ptr<Link> link);
@@ -112,6 +118,9 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   // came); true when something did.
   bool take_news(Clock::time_point until);
   bool follow_link_state();
+  // A host through a relay says its match code once, where a run without
+  // a window takes notes.
+  void note_match_code();
   void handle_packet(const std::vector<std::uint8_t>& bytes);
   void handle(const Message& message);
   void send(const Message& message, bool reliable);
@@ -134,6 +143,9 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
 
   SessionSettings settings_;
   std::unique_ptr<Link> link_;
+  // The same link when it goes through a relay (its match code).
+  const RelayLink* relay_link_ = nullptr;
+  bool match_code_noted_ = false;
   Link::State link_state_ = Link::State::Waiting;
   Lockstep lockstep_;
   const services::Machine* machine_ = nullptr;

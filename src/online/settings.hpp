@@ -11,9 +11,12 @@ namespace online {
 
 // Nothing when neither is given; otherwise the settings, or nothing with
 // `error` saying what is wrong. `timeout_seconds` bounds the silence of a
-// peer (and, when `give_up_waiting`, the wait for one to join).
+// peer (and, when `give_up_waiting`, the wait for one to join). With
+// `relay_url` the match goes through that relay: --host then takes no
+// place (an empty text) and --join takes a match code.
 std::optional<SessionSettings> settings_from(const std::optional<std::string>& host_place,
                                              const std::optional<std::string>& join_place,
+                                             const std::optional<std::string>& relay_url,
                                              int timeout_seconds, bool give_up_waiting,
                                              const std::string& version, std::string& error);
 

@@ -38,8 +38,9 @@ struct Limits {
   // A client's message, flag byte included; a longer one ends the client.
   std::size_t max_message_bytes = 4096;
   // Sustained, with a burst of as many again; far above anybody's typing
-  // and above the several updates a second each player's program sends.
-  int max_messages_per_second = 500;
+  // and above what a headless match sends when it runs unpaced (some 1500
+  // messages a second at its busiest).
+  int max_messages_per_second = 2000;
   int max_clients_per_address = 16;
   std::size_t max_matches = 20'000;
   std::size_t max_spectators = 32;

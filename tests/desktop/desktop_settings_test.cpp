@@ -33,7 +33,8 @@ TEST(DesktopSettings, ReadsEveryKindOfSetting) {
       "[sound]\nmute = 1\nvolume = 35\n"
       "[keys]\npreset = arrows\nKP5 = Enter\nspace = W\n"
       "[pads]\nenabled = no\nx = slower\n"
-      "[computer]\nlevel = hard\n",
+      "[computer]\nlevel = hard\n"
+      "[online]\nrelay = ws://relay.example:7532\n",
       problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(settings.scale, 4);
@@ -51,6 +52,7 @@ TEST(DesktopSettings, ReadsEveryKindOfSetting) {
   EXPECT_EQ(settings.pads, false);
   EXPECT_EQ(settings.pad_overrides, (Pairs{{"x", "slower"}}));
   EXPECT_EQ(settings.computer_level, "hard");
+  EXPECT_EQ(settings.relay_url, "ws://relay.example:7532");
 }
 
 TEST(DesktopSettings, AWrongEntryIsReportedByLineAndTheEarlierGoodOneStands) {
@@ -74,6 +76,7 @@ TEST(DesktopSettings, AWrongEntryIsReportedByLineAndTheEarlierGoodOneStands) {
       {"pads", "z = up", "'z' is not a pad button"},
       {"pads", "a = jump", "is not what a button can do"},
       {"computer", "level = brutal", "level must be one of easy, normal, hard"},
+      {"online", "relay = relay.example", "relay must be a relay's address ws://HOST[:PORT]"},
       {"colours", "ink = 3", "unknown section [colours]"},
   };
   for (const Case& bad : cases) {

@@ -26,6 +26,7 @@ constexpr const char* kSound = "sound";
 constexpr const char* kKeys = "keys";
 constexpr const char* kPads = "pads";
 constexpr const char* kComputer = "computer";
+constexpr const char* kOnline = "online";
 
 std::optional<bool> parse_yes_no(std::string_view value) {
   for (const char* yes : {"yes", "true", "on", "1"}) {
@@ -101,9 +102,18 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
     return problem;
   } else if (entry.section == kComputer) {
     if (name == "level") return one_of(settings.computer_level, {"easy", "normal", "hard"});
+  } else if (entry.section == kOnline) {
+    if (name == "relay") {
+      // The whole address is read where it is used (online/settings.hpp).
+      if (!value.starts_with("ws://") || value.size() == 5) {
+        return "relay must be a relay's address ws://HOST[:PORT], not " + common::quoted(value);
+      }
+      settings.relay_url = value;
+      return "";
+    }
   } else {
     return "unknown section [" + shown_text(entry.section) +
-           "] (the sections are window, sound, keys, pads and computer)";
+           "] (the sections are window, sound, keys, pads, computer and online)";
   }
   return "unknown setting " + common::quoted(name) + " in [" + shown_text(entry.section) + "]";
 }

@@ -14,6 +14,8 @@
 //   [keys]     preset = classic/arrows, then KEY = KEY-STRING lines
 //   [pads]     enabled = yes/no, then BUTTON = ROLE lines
 //   [computer] level = easy/normal/hard
+//   [online]   relay = ws://HOST[:PORT], the relay --host and --join use
+//              when the command line names none
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,7 @@ struct DesktopSettings {
   std::optional<bool> pads;
   std::vector<std::pair<std::string, std::string>> pad_overrides;
   std::optional<std::string> computer_level;  // "easy", "normal" or "hard"
+  std::optional<std::string> relay_url;       // "ws://..."
 };
 
 // Limits of the values.

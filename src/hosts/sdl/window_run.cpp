@@ -438,7 +438,7 @@ void start_online_session(const app::AppOptions& options, std::unique_ptr<run::P
                           std::string& why_not) {
   std::string error;
   if (auto settings =
-          online::settings_from(options.host_place, options.join_place,
+          online::settings_from(options.host_place, options.join_place, options.relay_url,
                                 options.online_timeout_seconds, false, app::kVersion, error)) {
     try {
       peer = run::online_peer(*settings);
@@ -514,8 +514,8 @@ int run_window(const app::AppOptions& options) {
   std::unique_ptr<run::Peer> peer;
   std::string online_error;
   if (auto settings = online::settings_from(options.host_place, options.join_place,
-                                            options.online_timeout_seconds, false, app::kVersion,
-                                            online_error)) {
+                                            options.relay_url, options.online_timeout_seconds,
+                                            false, app::kVersion, online_error)) {
     try {
       peer = run::online_peer(*settings);
     } catch (const online::SessionError& error) {

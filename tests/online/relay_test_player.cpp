@@ -1,0 +1,71 @@
+// A joiner through a relay that makes a fault at a given poll, mid-match,
+// for the relay's end-to-end tests:
+//   relay_test_player URL CODE SCRIPT POLLS vanish
+//       plays the real game from SCRIPT and dies (SIGKILL) at poll POLLS
+//   relay_test_player URL CODE SCRIPT POLLS kill PID
+//       plays, kills process PID (the relay) at poll POLLS and plays on
+// Exit status: the run's; its one-line reason on standard error.
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/script_file.hpp"
+#include "hosts/headless/headless_session.hpp"
+#include "online/session.hpp"
+#include "program_identity.hpp"
+#include "relay/match_code.hpp"
+#include "run/cast.hpp"
+#include "run/run.hpp"
+
+namespace {
+
+class FaultAtPoll final : public keys::KeySource {
+ public:
+  FaultAtPoll(std::uint64_t polls, pid_t victim) : polls_(polls), victim_(victim) {}
+  void at_moment(const keys::HostMoment& now, const services::Machine&, keys::KeySink&) override {
+    if (done_ || now.polls_done < polls_) return;
+    done_ = true;
+    kill(victim_, SIGKILL);
+  }
+
+ private:
+  std::uint64_t polls_;
+  pid_t victim_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 5) return 2;
+  try {
+    online::SessionSettings settings;
+    settings.hosting = false;
+    std::string error;
+    settings.relay = online::read_relay_url(args[0], error);
+    settings.match_code = relay::read_match_code(args[1]);
+    if (!settings.relay || !settings.match_code) return 2;
+    settings.peer_timeout = std::chrono::seconds(5);
+    settings.version = app::kVersion;
+    const hosts::common::Script script = hosts::common::load_script_file(args[2]);
+    const pid_t victim =
+        args[4] == "vanish" ? getpid() : (args.size() == 6 ? std::stoi(args[5]) : 0);
+    if (victim <= 0) return 2;
+    FaultAtPoll fault(std::stoull(args[3]), victim);
+    run::Run match;
+    match.go_online(run::online_peer(settings));
+    match.add_host_source(fault);
+    hosts::common::MemorySink outputs;
+    const hosts::headless::HeadlessResult result =
+        hosts::headless::run_script(match, script, outputs);
+    if (!result.error_line.empty()) std::cerr << result.error_line << '\n';
+    return result.exit_status;
+  } catch (const std::exception& failure) {
+    std::cerr << "relay_test_player: " << failure.what() << '\n';
+    return 3;
+  }
+}
