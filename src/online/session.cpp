@@ -510,9 +510,9 @@ std::string Session::status() const {
   if (!connected_) {
     if (settings_.hosting) {
       return "waiting for PLAYER 2 to join on port " + std::to_string(settings_.port) +
-             " (Esc cancels)";
+             " (Esc: menu)";
     }
-    return "joining " + settings_.address + ":" + std::to_string(settings_.port) + " (Esc cancels)";
+    return "joining " + settings_.address + ":" + std::to_string(settings_.port) + " (Esc: menu)";
   }
   const Clock::time_point at = Clock::now();
   const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;

@@ -34,9 +34,10 @@ TEST(DesktopSettings, ReadsEveryKindOfSetting) {
       "[keys]\npreset = arrows\nKP5 = Enter\nspace = W\n"
       "[pads]\nenabled = no\nx = slower\n"
       "[computer]\nlevel = hard\n"
-      "[online]\nrelay = ws://relay.example:7532\n",
+      "[online]\nrelay = ws://relay.example:7532\n"
+      "[menu]\nway = join\nlevel = easy\nside = right\nplace = 10.0.0.2:7532\n",
       problems);
-  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(problems.empty()) << problems.front().message;
   EXPECT_EQ(settings.scale, 4);
   EXPECT_EQ(settings.fullscreen, true);
   EXPECT_EQ(settings.integer_scale, true);
@@ -77,6 +78,9 @@ TEST(DesktopSettings, AWrongEntryIsReportedByLineAndTheEarlierGoodOneStands) {
       {"pads", "a = jump", "is not what a button can do"},
       {"computer", "level = brutal", "level must be one of easy, normal, hard"},
       {"online", "relay = relay.example", "relay must be a relay's address ws://HOST[:PORT]"},
+      {"menu", "way = juggling", "way must be one of two, computer, demonstration, host"},
+      {"menu", "side = middle", "side must be one of left, right"},
+      {"menu", "colour = 1", "unknown setting 'colour' in [menu]"},
       {"colours", "ink = 3", "unknown section [colours]"},
   };
   for (const Case& bad : cases) {

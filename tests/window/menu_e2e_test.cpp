@@ -125,6 +125,8 @@ TEST(Menu, AWayChosenStartsANewRunIsRememberedAndQuitEnds) {
     return shows_text(p, kDefaultBox, 40, kFirstLineRow + 2, kLineColumn, "2 AGAINST THE COMPUTER",
                       kBlack, kCyan);
   }));
+  // The file's [menu] is the game's own: nothing to complain of.
+  EXPECT_EQ(again.process().standard_error(), "");
 }
 
 TEST(Menu, APointerPicksALine) {
@@ -229,6 +231,42 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   ASSERT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
   // The run that never got past the title is not kept, nor is a replay.
   EXPECT_EQ(names_in(folder), std::vector<std::string>{name});
+}
+
+}  // namespace
+
+namespace {
+
+bool yellow_below(const Picture& p, int from_y) {
+  for (int y = from_y; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y) == kYellow) return true;
+    }
+  }
+  return false;
+}
+
+TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  // Nobody listens on port 9 of this machine.
+  GameUnderTest game(screen, {"--mute", "--join", "127.0.0.1:9", "--online-timeout", "2"});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("joining 127.0.0.1:9 (Esc: menu)") != std::string::npos;
+  })) << game.title();
+  ASSERT_TRUE(poll_until(15s, [&] {
+    return game.process().standard_error().find("cannot reach 127.0.0.1:9") != std::string::npos;
+  })) << game.process().standard_error();
+  // The window stays, its last picture with the reason below it.
+  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(game.process().running()) << "the window went without a word";
+  const std::optional<Picture> last = game.grab();
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(question_shows(*last));
+  EXPECT_TRUE(yellow_below(*last, 720));
+  game.press_keys({"space"});
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(1));
 }
 
 }  // namespace

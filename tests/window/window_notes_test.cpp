@@ -138,4 +138,19 @@ TEST(NoteFrame, CentresEachLineUnderTheLongest) {
             "........");
 }
 
+TEST(LinkNote, SaysTheOnlineStateInShort) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"waiting for PLAYER 2 to join on port 7531 (Esc: menu)",
+       "WAITING FOR PLAYER 2 ON PORT 7531"},
+      {"joining 10.0.0.2:7531 (Esc: menu)", "JOINING 10.0.0.2:7531"},
+      {"PLAYER 1 at 10.0.0.2:7531, round trip 23 ms, input delay 2 steps",
+       "CONNECTED TO PLAYER 1, ROUND TRIP 23 MS"},
+      {"waiting for PLAYER 2", "WAITING FOR PLAYER 2"},
+      {"", ""},
+  };
+  for (const auto& [status, note] : cases) {
+    EXPECT_EQ(hosts::common::link_note_for(status), note) << status;
+  }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ constexpr const char* kKeys = "keys";
 constexpr const char* kPads = "pads";
 constexpr const char* kComputer = "computer";
 constexpr const char* kOnline = "online";
+constexpr const char* kMenu = "menu";
 
 std::optional<bool> parse_yes_no(std::string_view value) {
   for (const char* yes : {"yes", "true", "on", "1"}) {
@@ -111,9 +112,18 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
       settings.relay_url = value;
       return "";
     }
+  } else if (entry.section == kMenu) {
+    // The way to play the menu chose last (menu_model.hpp reads it).
+    std::optional<std::string> checked;
+    if (name == "way") {
+      return one_of(checked, {"two", "computer", "demonstration", "host", "join", "replay"});
+    }
+    if (name == "level") return one_of(checked, {"easy", "normal", "hard"});
+    if (name == "side") return one_of(checked, {"left", "right"});
+    if (name == "place") return "";
   } else {
     return "unknown section [" + shown_text(entry.section) +
-           "] (the sections are window, sound, keys, pads, computer and online)";
+           "] (the sections are window, sound, keys, pads, computer, online and menu)";
   }
   return "unknown setting " + common::quoted(name) + " in [" + shown_text(entry.section) + "]";
 }

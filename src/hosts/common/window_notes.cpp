@@ -65,6 +65,26 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on, const
   return note;
 }
 
+std::string link_note_for(std::string_view status) {
+  if (status.empty()) return {};
+  std::string text(status.substr(0, status.find(" (")));
+  constexpr std::string_view kWaiting = "waiting for PLAYER 2 to join on port ";
+  if (text.starts_with(kWaiting))
+    text = "waiting for PLAYER 2 on port " + text.substr(kWaiting.size());
+  // "PLAYER 1 at 10.0.0.2:7531, round trip 23 ms, input delay 2 steps": who,
+  // and the round trip; the title has the rest.
+  if (const std::size_t at = text.find(" at "); at != std::string::npos) {
+    const std::size_t trip = text.find("round trip ");
+    const std::size_t end = text.find(',', trip);
+    if (trip != std::string::npos) {
+      text = "CONNECTED TO " + text.substr(0, at) + ", " +
+             text.substr(trip, end == std::string::npos ? std::string::npos : end - trip);
+    }
+  }
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string window_title(const TitleParts& parts) {
   std::string title = app::kTitle;
   for (const std::string_view part : {parts.message, parts.lock_note, parts.mode}) {

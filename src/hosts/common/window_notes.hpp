@@ -41,6 +41,11 @@ struct TitleParts {
   std::string_view mode;       // "recording to FILE", "replay of FILE (Esc: menu)"
 };
 
+// The online link's state as the note beside the picture says it, from
+// the session's status for the title ("waiting for PLAYER 2 to join on port
+// 7531 (Esc: menu)" as "WAITING FOR PLAYER 2 ON PORT 7531"); "" for none.
+std::string link_note_for(std::string_view status);
+
 // "VOXA ZEPRA CYCLES", then each part there is after " - ", most pressing first.
 std::string window_title(const TitleParts& parts);
 

@@ -1,6 +1,11 @@
 // The menu's choices as options, and as lines of the settings file.
 #include "hosts/sdl/menu_choices.hpp"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <iostream>
 
 #include "hosts/common/desktop_settings.hpp"
@@ -72,6 +77,37 @@ void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& 
 std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
   if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
   return {"W A Z D", "8 4 2 6"};
+}
+
+std::string identity_line(const app::AppOptions& options) {
+  if (options.replay_file) return {};
+  const std::array<std::string, 2> keys = cycle_keys_text(options.keys);
+  std::string line;
+  if (options.computer == "both") return "DEMONSTRATION";
+  if (options.computer == "2" || options.host_place) line = "YOU: LEFT, " + keys[0];
+  if (options.computer == "1" || options.join_place) line = "YOU: RIGHT, " + keys[1];
+  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return line;
+}
+
+std::string waiting_address_line(const app::AppOptions& options) {
+  if (!options.host_place) return {};
+  const std::string& place = *options.host_place;
+  const std::size_t colon = place.rfind(':');
+  const std::string port = colon == std::string::npos ? place : place.substr(colon + 1);
+  std::string address;
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) == 0) {
+    for (const ifaddrs* at = interfaces; at != nullptr && address.empty(); at = at->ifa_next) {
+      if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET) continue;
+      const auto* inet = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+      if ((ntohl(inet->sin_addr.s_addr) >> 24) == 127) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      if (inet_ntop(AF_INET, &inet->sin_addr, text, sizeof text) != nullptr) address = text;
+    }
+    freeifaddrs(interfaces);
+  }
+  return address.empty() ? "GIVE YOUR ADDRESS, PORT " + port : "GIVE " + address + ":" + port;
 }
 
 void keep_menu_choice(const std::string& path, const common::MenuOutcome& outcome,

@@ -25,6 +25,15 @@ void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& 
 // How each cycle steers with the key map `preset`, for the menu's lines.
 std::array<std::string, 2> cycle_keys_text(const std::string& preset);
 
+// Who is who beside the picture for a run of `options`: "YOU: LEFT, W A Z
+// D" against the computer and online, "DEMONSTRATION" when the computer
+// plays both, "" when two people play at the keyboard (or a replay).
+std::string identity_line(const app::AppOptions& options);
+
+// Where a hosting side can be found: "GIVE 192.168.1.5:7531" with this
+// machine's first address that is not its own loopback, or the port alone.
+std::string waiting_address_line(const app::AppOptions& options);
+
 // Keeps what the menu decided (a way to play, or its settings) in the
 // settings file at `path` ("" keeps nothing); a file that cannot be
 // written is said on standard error, and the game goes on.

@@ -137,6 +137,13 @@ void WindowHost::wait_for_input(services::Machine& machine) {
 
 void WindowHost::program_ended(const services::Machine& machine) {
   hand_over_sound(machine);
+  if (!end_reason_.empty() && !stop_asked_) {
+    // The player should read why before the window goes.
+    lingering_ = true;
+    show_note();
+    serve(machine.display(), nullptr, kNever, true);
+    return;
+  }
   if (stop_asked_ || stopped_by_host_) return;
   if (!common::shows_anything(machine.display())) return;
   lingering_ = true;
@@ -584,19 +591,40 @@ void WindowHost::first_key_came() {
 
 void WindowHost::show_note() {
   // One line in the window's strip: a replay's timeline (which the pointer
-  // seeks on, so nothing takes its place), else the pause's while it holds
-  // the game, else the opening note until the first key, else the lock
-  // keys' (the title still says each of these in full).
+  // seeks on, so nothing takes its place), else why a session ended while
+  // its last picture stays, else the pause's while it holds the game, else
+  // the opening note until the first key, else the online link's state
+  // while it is not simply connected, else the lock keys', else who is who
+  // (the title still says each of these in full).
   std::vector<std::string> lines;
+  const bool waiting_to_be_joined =
+      run_.peer() != nullptr && run_.peer()->status().starts_with("waiting for PLAYER 2 to join");
+  const std::size_t round_trip = link_note_.find("ROUND TRIP");
+  const bool link_connected =
+      link_note_.starts_with("CONNECTED") && round_trip != std::string::npos;
   if (index_ != nullptr) {
     if (timeline_.empty()) timeline_ = common::timeline_line(*index_, place_, kTimelineColumns);
     lines.push_back(timeline_);
+  } else if (!end_reason_.empty() && lingering_) {
+    lines.push_back(end_reason_);
   } else if (paused_) {
     lines.push_back(kPauseNote);
   } else if (!first_key_seen_ && !opening_note_.empty()) {
     lines.push_back(opening_note_);
+  } else if (waiting_to_be_joined && !waiting_address_.empty()) {
+    lines.push_back("WAITING: " + waiting_address_);
+  } else if (!link_note_.empty() && !link_connected) {
+    lines.push_back(link_note_);
   } else if (lock_note_) {
     lines.push_back(lock_note_->one_line);
+  } else if (link_connected && !identity_.empty()) {
+    // "YOU: LEFT, ROUND TRIP 23 MS": the side and the link in one line.
+    lines.push_back(identity_.substr(0, identity_.find(',')) + ", " +
+                    link_note_.substr(round_trip));
+  } else if (!identity_.empty()) {
+    lines.push_back(identity_);
+  } else if (!link_note_.empty()) {
+    lines.push_back(link_note_);
   }
   window_.set_note(lines);
   redraw_asked_ = true;
@@ -783,6 +811,10 @@ common::RealNs WindowHost::refresh_title(common::RealNs now_ns) {
     }
   }
   const std::string status = run_.peer() != nullptr ? run_.peer()->status() : std::string();
+  if (std::string note = common::link_note_for(status); note != link_note_) {
+    link_note_ = std::move(note);
+    show_note();
+  }
   for (const std::string& part :
        {run_.players_title(), run_.players_trouble(), status, replay_place_text(), mode_text_}) {
     if (part.empty()) continue;

@@ -134,6 +134,15 @@ class WindowHost : public services::Host {
   void show_menu_hint(bool on) { menu_hint_ = on; }
   // The way to play chosen in the menu, when that is what ended the run.
   const std::optional<common::WayToPlay>& chosen_way() const { return chosen_way_; }
+  // Who is who, beside the picture for the whole run ("YOU: LEFT, W A Z D",
+  // "DEMONSTRATION"); online, the link's state follows it.
+  void show_identity(std::string line) { identity_ = std::move(line); }
+  // Online, where the other player can find this side while it waits
+  // ("GIVE 192.168.1.5:7531"), while it waits.
+  void show_waiting_address(std::string line) { waiting_address_ = std::move(line); }
+  // Why the run ended (a session that ended early): the last picture stays,
+  // with the reason beside it, until a key.
+  void show_end_reason(std::string reason) { end_reason_ = std::move(reason); }
   // A line the note shows from the start until the first key (what became
   // of the way to play asked for, when it could not be had).
   void show_opening_note(std::string line) { opening_note_ = std::move(line); }
@@ -273,6 +282,10 @@ class WindowHost : public services::Host {
   bool first_key_seen_ = false;
   bool note_started_ = false;
   std::string opening_note_;
+  std::string identity_;
+  std::string waiting_address_;
+  std::string link_note_;  // the peer's status, as the note says it
+  std::string end_reason_;
   bool lingering_ = false;  // the last screen is up: a key ends it
 };
 

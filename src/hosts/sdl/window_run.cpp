@@ -369,6 +369,8 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   WindowHost host(window, nullptr, stop_signals, options.pace_percent, run);
   host.set_key_map(key_map);
   host.show_menu_hint(runs.first);
+  host.show_identity(identity_line(options));
+  host.show_waiting_address(waiting_address_line(options));
   if (!runs.opening_note.empty()) host.show_opening_note(runs.opening_note);
   host.set_menu(runs.menu, [&runs, &host](const common::MenuOutcome& outcome) {
     keep_menu_choice(runs.options.settings_file, outcome, runs.menu.settings());
@@ -420,6 +422,14 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
     host.replay_started_again(*player);
     host.run_silently_to(again.target);
   });
+  // An online session that ended early says why beside its last picture.
+  if ((options.host_place || options.join_place) && !end.error_line.empty() && !host.chosen_way()) {
+    const std::size_t said = end.error_line.find(": ");
+    std::string reason =
+        said == std::string::npos ? end.error_line : end.error_line.substr(said + 2);
+    for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    host.show_end_reason(reason);
+  }
   const int status = run::close_run(
       run, end,
       {kept ? kept->path : options.record_file.value_or(""),
