@@ -8,7 +8,9 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +269,54 @@ TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
   EXPECT_TRUE(yellow_below(*last, 720));
   game.press_keys({"space"});
   EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(1));
+}
+
+}  // namespace
+
+namespace {
+
+// The options of each action of the desktop entry, by the action's name.
+std::vector<std::pair<std::string, std::vector<std::string>>> desktop_actions() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> actions;
+  std::istringstream entry(read_file(std::string(ZEPRA_SOURCE_DIR) + "/data/zepra.desktop"));
+  bool in_action = false;
+  std::string name;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.starts_with("[")) in_action = line.starts_with("[Desktop Action ");
+    if (!in_action) continue;
+    if (line.starts_with("Name=")) name = line.substr(5);
+    if (line.starts_with("Exec=zepra")) {
+      std::istringstream words(line.substr(10));
+      std::vector<std::string> options;
+      for (std::string word; words >> word;) options.push_back(word);
+      actions.emplace_back(name, options);
+    }
+  }
+  return actions;
+}
+
+TEST(DesktopEntry, ItsActionsStartWhatTheySay) {
+  SKIP_WITHOUT_X_TOOLS();
+  const auto actions = desktop_actions();
+  ASSERT_EQ(actions.size(), 2u);
+  const std::map<std::string, std::string> titles = {
+      {"Play against the computer", "you vs computer (normal)"},
+      {"Watch a demonstration", "computer vs computer (normal)"},
+  };
+  VirtualScreen screen;
+  for (const auto& [name, options] : actions) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(titles.count(name), 1u);
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--mute");
+    GameUnderTest game(screen, arguments);
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    EXPECT_TRUE(poll_until(5s, [&] {
+      return game.title().find(titles.at(name)) != std::string::npos;
+    })) << game.title();
+    game.press_keys({"Escape", "7"});
+    EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  }
 }
 
 }  // namespace
