@@ -103,13 +103,30 @@ void BotPlayer::send_step(const services::Machine& machine) {
 void BotPlayer::await_answer(keys::KeySink& sink) {
   const Clock::time_point deadline = Clock::now() + settings_.timeout;
   const std::string limit = std::to_string(settings_.timeout.count()) + " ms";
-  if (!child_.flush_until(deadline)) {
+  // Rests of at most kLongestRest, each followed by a look (a stop signal
+  // must not wait for a bot that never answers).
+  auto next_rest_end = [&] {
+    if (settings_.while_waiting) settings_.while_waiting();
+    return std::min(deadline, Clock::now() + kLongestRest);
+  };
+  bool flushed = false;
+  for (;;) {
+    const Clock::time_point rest_end = next_rest_end();
+    flushed = child_.flush_until(rest_end);
+    if (flushed || rest_end >= deadline || child_.unsent() == 0) break;
+  }
+  if (!flushed) {
     // A bot that has ended stops reading too; say which it was.
     const ChildProcess::Incoming incoming = child_.next_line();
     if (incoming.kind == ChildProcess::Incoming::Kind::Closed) trouble_reading(incoming.kind);
     fail("did not read its input within " + limit);
   }
-  const ChildProcess::Incoming incoming = child_.next_line(deadline);
+  ChildProcess::Incoming incoming;
+  for (;;) {
+    const Clock::time_point rest_end = next_rest_end();
+    incoming = child_.next_line(rest_end);
+    if (incoming.kind != ChildProcess::Incoming::Kind::Nothing || rest_end >= deadline) break;
+  }
   switch (incoming.kind) {
     case ChildProcess::Incoming::Kind::Line:
       answer_arrived(incoming.line, sink);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -48,6 +49,10 @@ struct BotSettings {
   BotPace pace = BotPace::WaitForAnswers;
   // How long a bot may take to answer a step (and to read what it is sent).
   std::chrono::milliseconds timeout{2000};
+  // Asked between the rests of a wait for the bot (WaitForAnswers), each
+  // at most kLongestRest: it may throw services::ProgramEnd to end the run
+  // (a stop signal). Nothing when empty.
+  std::function<void()> while_waiting;
 };
 
 class BotPlayer final : public keys::KeySource {
@@ -56,6 +61,8 @@ class BotPlayer final : public keys::KeySource {
   static constexpr int kMostWarnings = 10;
   // In the window: how much may wait unread in the bot's input.
   static constexpr std::size_t kMostUnread = 1 << 20;
+  // Headless: the longest rest in a wait for the bot before while_waiting.
+  static constexpr std::chrono::milliseconds kLongestRest{100};
 
   // Starts the bot's program (throws ChildError when it cannot). `state` is
   // the game's, read-only; `warnings` hears ignored answers (and, at the

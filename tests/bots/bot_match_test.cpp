@@ -45,7 +45,7 @@ std::string match_script() {
 
 BotSettings bot(int player, std::string command, BotPace pace = BotPace::WaitForAnswers,
                 int timeout_ms = 2000) {
-  return {player, std::move(command), pace, std::chrono::milliseconds(timeout_ms)};
+  return {player, std::move(command), pace, std::chrono::milliseconds(timeout_ms), {}};
 }
 
 struct BotRun {

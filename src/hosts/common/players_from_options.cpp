@@ -36,6 +36,7 @@ std::unique_ptr<bots::BotPlayer> start_bot(const PlayerChoice& choice, int playe
   settings.command = command;
   settings.pace = pace;
   settings.timeout = std::chrono::milliseconds(choice.bot_timeout_ms);
+  settings.while_waiting = choice.while_waiting_for_bots;
   try {
     return std::make_unique<bots::BotPlayer>(settings, state, warnings);
   } catch (const bots::ChildError& error) {

@@ -4,6 +4,7 @@
 // and the tournament make the same players from the same words.
 #pragma once
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -41,6 +42,8 @@ struct PlayerChoice {
   // cycle, and none on the computer's.
   std::vector<std::pair<int, std::string>> bots;
   int bot_timeout_ms = 2000;  // how long a waited-for bot may take to answer
+  // Asked while a bot is waited for (bots::BotSettings::while_waiting).
+  std::function<void()> while_waiting_for_bots;
 };
 
 // A bot's program could not be started; what() names the bot and says why.

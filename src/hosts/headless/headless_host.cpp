@@ -16,7 +16,10 @@ void HeadlessHost::serve_sources(services::Machine& machine, const keys::HostMom
     // more polls first, unless it has run out.
     const keys::LocalTyping typing =
         player_.finished() ? keys::LocalTyping::Never : keys::LocalTyping::AfterMorePolls;
-    while (!gate->open(now, machine, typing)) gate->serve(std::chrono::milliseconds(100));
+    while (!gate->open(now, machine, typing)) {
+      if (look_while_held_ != nullptr) (*look_while_held_)();
+      gate->serve(kLongestHeldRest);
+    }
   }
   run_.sources_type(now, machine);
 }

@@ -23,7 +23,9 @@
 // writes files only through the OutputSink it is given.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
@@ -41,6 +43,14 @@ class HeadlessHost : public services::Host {
   // recorder and the gate.
   HeadlessHost(const common::Script& script, common::OutputSink& outputs, run::Run& run);
 
+  // The longest the host rests while the gate holds a call.
+  static constexpr std::chrono::milliseconds kLongestHeldRest{100};
+
+  // While the gate holds a call, `look` is asked between its rests (it may
+  // throw services::ProgramEnd to end the run, as a stop signal does). It
+  // must outlive the host.
+  void look_while_held(const std::function<void()>& look) { look_while_held_ = &look; }
+
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
   void program_ended(const services::Machine& machine) override;
@@ -55,6 +65,7 @@ class HeadlessHost : public services::Host {
 
   common::ScriptPlayer player_;
   run::Run& run_;
+  const std::function<void()>* look_while_held_ = nullptr;
 };
 
 }  // namespace hosts::headless

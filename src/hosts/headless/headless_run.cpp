@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -89,10 +90,14 @@ int run_headless(const app::AppOptions& options) {
     });
   }
   run.add_host_source(stop_requests);
+  // Every wait of the run (for a join, the peer, a bot) looks between its
+  // short rests too, so a signal is taken within a fraction of a second.
+  const std::function<void()> stop_looking = [&stop_requests] { stop_requests.look_now(); };
   // The computer and the bots (when asked for) steer beside the script,
   // which types for the person. A headless run waits for every bot's answer.
   try {
-    run::add_players(run, {options.computer, options.level, options.bots, options.bot_timeout_ms});
+    run::add_players(
+        run, {options.computer, options.level, options.bots, options.bot_timeout_ms, stop_looking});
   } catch (const common::BotStartError& error) {
     std::cerr << common::program_message(error.what()) << '\n';
     return bots::kBotFailureStatus;
@@ -112,7 +117,14 @@ int run_headless(const app::AppOptions& options) {
     }
   }
   common::FolderSink outputs(*out_folder);
-  const HeadlessResult result = run_script(run, script, outputs);
+  HeadlessResult result = run_script(run, script, outputs, stop_looking);
+  // A signal that came as the run was ending still stops it: the status
+  // says so, as it would have a moment earlier.
+  if (result.exit_status == services::kExitSuccess) {
+    if (const std::optional<services::ProgramEnd> late = StopRequests::take_late()) {
+      static_cast<common::RunEnd&>(result) = common::ended_with(*late);
+    }
+  }
   int status =
       run::close_run(run, result,
                      {options.record_file.value_or(""), trace_file ? &*trace_file : nullptr,
@@ -126,6 +138,12 @@ int run_headless(const app::AppOptions& options) {
     } catch (const common::OutputError& error) {
       std::cerr << common::program_message(std::string("final dump: ") + error.what()) << '\n';
       status = services::kExitUsage;
+    }
+  }
+  if (status == services::kExitSuccess) {
+    if (const std::optional<services::ProgramEnd> late = StopRequests::take_late()) {
+      std::cerr << late->message << '\n';
+      status = late->exit_status;
     }
   }
   return status;

@@ -9,9 +9,10 @@
 
 namespace hosts::headless {
 
-HeadlessResult run_script(run::Run& run, const common::Script& script,
-                          common::OutputSink& outputs) {
+HeadlessResult run_script(run::Run& run, const common::Script& script, common::OutputSink& outputs,
+                          const std::function<void()>& look_while_held) {
   HeadlessHost host(script, outputs, run);
+  if (look_while_held) host.look_while_held(look_while_held);
   HeadlessResult result;
   static_cast<common::RunEnd&>(result) = run.play(host);
   host.program_ended(run.machine());

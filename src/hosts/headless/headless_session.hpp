@@ -6,6 +6,7 @@
 // Opens no file: outputs go to the sink given, the trace to the stream given.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -36,7 +37,10 @@ struct HeadlessResult : common::RunEnd {
 // gate), on a fresh machine, until the program ends. The run's files are
 // the caller's to close (run/run_files.hpp); the recording and the trace
 // are whole when this returns.
-HeadlessResult run_script(run::Run& run, const common::Script& script, common::OutputSink& outputs);
+// `look_while_held`, when given, is asked between the rests of a call the
+// gate holds (HeadlessHost::look_while_held).
+HeadlessResult run_script(run::Run& run, const common::Script& script, common::OutputSink& outputs,
+                          const std::function<void()>& look_while_held = {});
 
 // Runs `program` on a fresh machine, driven by `script` alone. `trace`,
 // when not null, receives the call trace and is flushed at the end, however

@@ -59,9 +59,17 @@ void StopRequests::at_moment(const keys::HostMoment&, const services::Machine&, 
     return;
   }
   calls_until_look_ = kCallsBetweenLooks - 1;
+  look_now();
+}
+
+void StopRequests::look_now() {
+  if (std::optional<services::ProgramEnd> end = take_late()) throw *end;
+}
+
+std::optional<services::ProgramEnd> StopRequests::take_late() {
   const int signal_number = take_pending();
-  if (signal_number == 0) return;
-  throw services::ProgramEnd{
+  if (signal_number == 0) return std::nullopt;
+  return services::ProgramEnd{
       services::ProgramEnd::Reason::HostStopped, 128 + signal_number,
       std::string(app::kProgramName) + ": stopped by " + signal_name(signal_number)};
 }

@@ -6,16 +6,21 @@
 // "zepra: stopped by SIGTERM".
 //
 // The signals are blocked while this lives (so none can kill the run half
-// way) and looked for every few thousand host calls; no handler runs and no
-// global state is kept. A signal the program was started with ignored (as a
-// background job ignores SIGINT) stays ignored.
+// way) and looked for every thousand host calls, and by every wait of the
+// run (for a join, the peer or a bot) between rests of at most 100 ms, so a
+// signal ends the run within half a second wherever it is; no handler runs
+// and no global state is kept. One that comes as the run ends is not lost:
+// the runner asks for it (take_late). A signal the program was started with
+// ignored (as a background job ignores SIGINT) stays ignored.
 #pragma once
 
 #include <signal.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "keys/key_source.hpp"
+#include "services/service_error.hpp"
 
 namespace hosts::headless {
 
@@ -38,6 +43,11 @@ class StopRequests final : public keys::KeySource {
   // has come. Types nothing.
   void at_moment(const keys::HostMoment& now, const services::Machine& machine,
                  keys::KeySink& sink) override;
+  // The same, looking at once: for a wait, between its short rests.
+  void look_now();
+  // A signal that came too late for the run to stop on it, as the end it
+  // would have given; nullopt when none came.
+  static std::optional<services::ProgramEnd> take_late();
 
  private:
   sigset_t previous_mask_{};

@@ -405,7 +405,8 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
   // Bots never hold the window up: a slow one misses steps, a failed one is
   // named in the title while its cycle runs on.
   try {
-    run::add_players(run, {options.computer, options.level, options.bots, options.bot_timeout_ms},
+    run::add_players(run,
+                     {options.computer, options.level, options.bots, options.bot_timeout_ms, {}},
                      bots::BotPace::NeverWait, std::cerr);
   } catch (const common::BotStartError& error) {
     say(error.what());
