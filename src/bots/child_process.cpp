@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -156,8 +155,16 @@ std::vector<std::pair<pid_t, pid_t>> processes_and_parents() {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0') continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Read with plain calls: a process that ends meanwhile is an error of
+    // the read, never an exception (end() runs in a destructor).
+    const int fd =
+        ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::array<char, 512> buffer{};
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size() - 1);
+    ::close(fd);
+    if (got <= 0) continue;
+    const std::string text(buffer.data(), static_cast<std::size_t>(got));
     // "PID (COMMAND) STATE PPID ...": the command may hold anything, so
     // read after its last parenthesis.
     const std::size_t paren = text.rfind(')');
