@@ -21,10 +21,12 @@
   const fileInput = document.getElementById("file");
   const linkBox = document.getElementById("link");
   const notice = document.getElementById("notice");
+  const timeline = document.getElementById("timeline");
+  const timelineContext = timeline.getContext("2d");
   const address = new URLSearchParams(location.search);
 
   // Request kinds, as the game reads them.
-  const SAVE = 0, REPLAY = 1, AGAIN = 2, SHARE = 3;
+  const SAVE = 0, REPLAY = 1, AGAIN = 2, SHARE = 3, SEEK = 4;
   // The longest recording the page takes from a link or an address, as the
   // program takes from a file.
   const kMostRecordingBytes = 64 * 1024 * 1024;
@@ -142,6 +144,29 @@
       }, (error) => page.setStatus("no link: " + error.message));
     },
     shared: [],
+    // The replay's timeline: a tick where each round starts, the part
+    // played and where the replay stands, with the place in words.
+    setTimeline(rounds, place, text) {
+      timeline.hidden = place < 0;
+      page.timeline = { rounds, place, text };
+      if (place < 0) return;
+      const width = timeline.width;
+      const height = timeline.height;
+      const context = timelineContext;
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, width, height);
+      context.fillStyle = "#333";
+      context.fillRect(0, 11, width, 6);
+      context.fillStyle = "#0aa";
+      context.fillRect(0, 11, Math.round(place * width), 6);
+      context.fillStyle = "#aaa";
+      for (const start of rounds) context.fillRect(Math.min(width - 1, Math.round(start * width)), 6, 1, 16);
+      context.fillStyle = "#ff5";
+      context.fillRect(Math.min(width - 4, Math.max(0, Math.round(place * width) - 2)), 2, 4, 24);
+      timeline.setAttribute("aria-valuetext", text);
+      timeline.title = text;
+    },
+    timeline: null,
     appendTrace(text) { page.trace += text; },
     gameOver(message) {
       overText.textContent = message || "Thanks for playing.";
@@ -318,6 +343,27 @@
     document.body.classList.remove("dragging");
     replayFile(event.dataTransfer.files[0]);
   });
+
+  // A press on the timeline, and a drag along it, go there.
+  let dragging = false;
+  let lastAsked = -1;
+  function seekAt(event) {
+    const box = timeline.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+    // Finer than a pixel of the strip is no new place.
+    if (Math.abs(fraction - lastAsked) < 1 / timeline.width) return;
+    lastAsked = fraction;
+    ask(SEEK, "", fraction.toFixed(6));
+  }
+  timeline.addEventListener("pointerdown", (event) => {
+    dragging = true;
+    lastAsked = -1;
+    timeline.setPointerCapture(event.pointerId);
+    seekAt(event);
+  });
+  timeline.addEventListener("pointermove", (event) => { if (dragging) seekAt(event); });
+  timeline.addEventListener("pointerup", () => { dragging = false; });
+  timeline.addEventListener("pointercancel", () => { dragging = false; });
 
   // -- recordings carried by links --------------------------------------
   function toBase64Url(bytes) {

@@ -318,3 +318,50 @@ test("?replay=URL plays the recording the page fetches", async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// Two matches nobody steers, the last left with N; cut at round
+// `untilRound`'s prompt when given.
+function twoMatches(untilRound = 0) {
+  let text = "idle\nkey N\n";
+  for (let round = 1; round <= 20; round += 1) {
+    text += "idle\n";
+    if (round === untilRound) return text;
+    text += "key Enter\n";
+    if (round === 10) text += "idle\nkey Y\n";
+  }
+  return text + "idle\nkey N\n";
+}
+
+test("a replay in the page seeks by its keys and its timeline, landing on the native picture", async () => {
+  const { page, problems } = await h.openPage(browser, server);
+  await page.setInputFiles("#file", { name: "two.txt", mimeType: "text/plain", buffer: Buffer.from(twoMatches()) });
+  const status = () => page.textContent("#status");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: "));
+  await page.waitForSelector("#timeline:not([hidden])");
+
+  // Three rounds on, held there by Space: round 3's prompt, as native.
+  for (const key of ["PageDown", "PageDown", "PageDown", "Space"]) await page.keyboard.press(key);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: round 3 of 20, 0 : 2"));
+  await waitForStillPicture(page, 300);
+  assertSamePicture(await h.canvasPixels(page), nativeShot(twoMatches(3)), "round 3's prompt after PageDown");
+
+  // Back a round (Space goes on first, then PageUp seeks; Space holds again).
+  for (const key of ["Space", "PageUp", "Space"]) await page.keyboard.press(key);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: round 2 of 20, 0 : 1"));
+  await waitForStillPicture(page, 300);
+  assertSamePicture(await h.canvasPixels(page), nativeShot(twoMatches(2)), "round 2's prompt after PageUp");
+
+  // A press three quarters along the timeline goes there.
+  const box = await page.locator("#timeline").boundingBox();
+  await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
+  await page.waitForFunction(() => Module.zepraPage.timeline && Module.zepraPage.timeline.place > 0.7);
+  const place = await page.evaluate(() => Module.zepraPage.timeline);
+  assert.equal(place.rounds.length, 20);
+  assert.match(await status(), /^replay of two\.txt: round 1[4-7] of 20, 0 : \d/);
+
+  // End: the final score.
+  await page.keyboard.press("End");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: round 20 of 20, 0 : 10"));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

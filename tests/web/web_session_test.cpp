@@ -86,6 +86,10 @@ class FakePage : public hosts::web::Page {
   void offer_file(std::string_view name, std::string_view text) override {
     files.emplace_back(std::string(name), std::string(text));
   }
+  void set_timeline(const std::vector<double>& round_starts, double place,
+                    std::string_view place_text) override {
+    timelines.push_back({round_starts, place, std::string(place_text)});
+  }
   void offer_link(std::string_view name, std::string_view text) override {
     links.emplace_back(std::string(name), std::string(text));
   }
@@ -105,6 +109,12 @@ class FakePage : public hosts::web::Page {
   hosts::common::RgbFrame last_picture;
   std::vector<std::string> notes, statuses, traces, endings;
   std::vector<std::pair<std::string, std::string>> files, links;
+  struct Timeline {
+    std::vector<double> round_starts;
+    double place;
+    std::string place_text;
+  };
+  std::vector<Timeline> timelines;
   std::vector<Tone> tones;
 
  private:
@@ -224,6 +234,60 @@ TEST(PageShare, TheLinkCarriesTheMatchPlayedSoFarOrTheReplayJustSeen) {
   EXPECT_EQ(hosts::headless::run_script_text(page.links[1].second, "match.txt").trace,
             page.traces[0]);
   EXPECT_EQ(page.links[2], (std::pair<std::string, std::string>("shared.txt", script)));
+}
+
+// Two matches nobody steers, the last left with N; cut before round
+// `until_round`'s Enter when given (the run then rests at its prompt).
+std::string two_matches(int until_round = 0) {
+  std::string text = "idle\nkey N\n";
+  for (int round = 1; round <= 20; ++round) {
+    text += "idle\n";
+    if (round == until_round) return text;
+    text += "key Enter\n";
+    if (round == 10) text += "idle\nkey Y\n";
+  }
+  return text + "idle\nkey N\n";
+}
+
+TEST(PageSeek, RoundKeysLandOnTheStraightReplaysPictureAndSeekingBackToo) {
+  FakePage page(8'000 * kMs);
+  page.ask(100, replay("two.txt", two_matches()));
+  for (const char* key : {"PageDown", "PageDown", "PageDown", " "}) page.press(500, key, key);
+  // Space held it at round 3's prompt; PageUp goes on, back to round 2.
+  page.press(3000, "PageUp", "PageUp");
+  page.press(3000, " ", "Space");
+  run_session(page, 2);
+
+  const auto shows = [&page](const char* status) {
+    return std::find(page.statuses.begin(), page.statuses.end(), status) != page.statuses.end();
+  };
+  EXPECT_TRUE(shows("replay of two.txt: round 3 of 20, 0 : 2 (Esc ends it)"));
+  EXPECT_EQ(page.statuses.back(), "replay of two.txt: round 2 of 20, 0 : 1 (Esc ends it)");
+  const hosts::headless::ScriptRun straight = hosts::headless::run_script_text(two_matches(2));
+  const hosts::common::RgbFrame expected = hosts::common::render_rgb(straight.display);
+  EXPECT_EQ(page.last_picture.width, expected.width);
+  EXPECT_TRUE(page.last_picture.pixels == expected.pixels)
+      << "the page does not show round 2's prompt as the straight replay does";
+  ASSERT_FALSE(page.timelines.empty());
+  EXPECT_EQ(page.timelines.back().round_starts.size(), 20u);
+  EXPECT_EQ(page.timelines.back().place_text, "round 2 of 20, 0 : 1");
+}
+
+TEST(PageSeek, AReplayWatchedWithSeeksLeavesTheStraightReplaysTrace) {
+  FakePage page(60'000 * kMs);
+  page.ask(100, replay("two.txt", two_matches()));
+  page.press(400, "PageDown", "PageDown");
+  page.press(900, "PageDown", "PageDown");
+  page.press(1500, "ArrowLeft", "ArrowLeft");
+  page.press(2000, "Home", "Home");
+  page.press(2500, "End", "End");
+  run_session(page, 2);
+
+  ASSERT_EQ(page.traces.size(), 2u);
+  EXPECT_TRUE(page.traces[1] == hosts::headless::run_script_text(two_matches()).trace)
+      << "the trace of the replay watched with seeks differs from the straight replay's";
+  ASSERT_EQ(page.endings.size(), 1u);
+  EXPECT_LT(page.now_ns(), 20'000 * kMs) << "End did not skip the rounds";
 }
 
 TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {

@@ -333,8 +333,9 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     }
     bool key_arrived = false;
     SDL_Event event;
-    // Once Esc has opened the menu, what follows it is the menu's.
-    while (!menu_open_ && SDL_PollEvent(&event) == 1) {
+    // Once Esc has opened the menu, what follows it is the menu's; once a
+    // key asked for a seek, what follows it goes from where it lands.
+    while (!menu_open_ && !seek_asked_ && SDL_PollEvent(&event) == 1) {
       key_arrived = handle(event, display, typing_target) || key_arrived;
     }
     if (stop_signals_.requested()) stop_asked_ = true;

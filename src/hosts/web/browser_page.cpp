@@ -53,6 +53,9 @@ EM_JS(void, zepra_page_offer_file, (const char* name, const char* text, int leng
 EM_JS(void, zepra_page_offer_link, (const char* name, const char* text, int length), {
   Module.zepraPage.offerLink(UTF8ToString(name), UTF8ToString(text, length));
 });
+EM_JS(void, zepra_page_set_timeline, (const double* rounds, int count, double place, const char* text), {
+  Module.zepraPage.setTimeline(Array.from(HEAPF64.subarray(rounds >> 3, (rounds >> 3) + count)), place, UTF8ToString(text));
+});
 EM_JS(void, zepra_page_append_trace, (const char* text, int length), {
   Module.zepraPage.appendTrace(UTF8ToString(text, length));
 });
@@ -133,6 +136,9 @@ std::optional<PageRequest> BrowserPage::next_request() {
       break;
     case 3:
       request.kind = PageRequest::Kind::Share;
+      break;
+    case 4:
+      request.kind = PageRequest::Kind::Seek;
       break;
     default:
       request.kind = PageRequest::Kind::SaveRecording;
@@ -226,6 +232,12 @@ void BrowserPage::play_tone(std::uint64_t sequence, double start_s, double end_s
 
 void BrowserPage::offer_file(std::string_view name, std::string_view text) {
   zepra_page_offer_file(terminated(name).c_str(), text.data(), static_cast<int>(text.size()));
+}
+
+void BrowserPage::set_timeline(const std::vector<double>& round_starts, double place,
+                               std::string_view place_text) {
+  zepra_page_set_timeline(round_starts.data(), static_cast<int>(round_starts.size()), place,
+                          terminated(place_text).c_str());
 }
 
 void BrowserPage::offer_link(std::string_view name, std::string_view text) {

@@ -25,6 +25,8 @@ class BrowserPage : public Page {
                  double frequency_hz) override;
   void offer_file(std::string_view name, std::string_view text) override;
   void offer_link(std::string_view name, std::string_view text) override;
+  void set_timeline(const std::vector<double>& round_starts, double place,
+                    std::string_view place_text) override;
   void append_trace(std::string_view text) override;
   void game_over(std::string_view message) override;
 

@@ -3,12 +3,15 @@
 #include "hosts/web/web_host.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "hosts/common/frame_view.hpp"
 #include "hosts/common/key_map.hpp"
+#include "hosts/common/pc_key_codes.hpp"
 #include "hosts/web/dom_keys.hpp"
 
 namespace hosts::web {
@@ -21,7 +24,6 @@ constexpr common::RealNs kCloseEnoughNs = 500'000;
 // The sound's clock counted in samples of this rate, the unit ToneHandover
 // places tones in.
 constexpr int kSoundRateHz = 48'000;
-constexpr std::uint8_t kEscape = 27;
 
 }  // namespace
 
@@ -37,8 +39,112 @@ std::string LiveRecording::text_if_stopped_now(const common::ScriptRecorder& rec
 }
 
 WebHost::WebHost(Page& page, int pace_percent, run::Run& run)
-    : page_(page), run_(run), pacer_(pace_percent), tones_(kSoundRateHz, pace_percent) {
+    : page_(page),
+      run_(run),
+      pacer_(pace_percent),
+      tones_(kSoundRateHz, pace_percent),
+      base_pace_percent_(pace_percent) {
   last_turn_ns_ = real_now_ns();
+}
+
+void WebHost::seek_in(const common::ReplayIndex& index) {
+  index_ = &index;
+  round_starts_.clear();
+  const double total_ns =
+      static_cast<double>(std::max<services::EmulatedNs>(1, index.end.emulated_ns));
+  for (const common::IndexedRound& round : index.rounds) {
+    round_starts_.push_back(static_cast<double>(round.start.emulated_ns) / total_ns);
+  }
+  show_place();
+}
+
+void WebHost::replay_started_again(const common::ScriptPlayer& player) {
+  player_ = &player;
+  // A new machine counts its display's revisions afresh.
+  picture_.forget();
+}
+
+bool WebHost::passing_silently(const services::Machine& machine) {
+  if (!silent_until_) return false;
+  if (!silent_until_->reached(place_)) return true;
+  silent_until_.reset();
+  // Real time and the sound start afresh here: what the silent run passed
+  // is not owed.
+  pacer_.anchor(machine.now_ns(), real_now_ns());
+  tones_ = common::ToneHandover(kSoundRateHz, pacer_.pace_percent());
+  tones_.skip_to(machine.speaker());
+  return false;
+}
+
+void WebHost::act_on_seek() {
+  if (!seek_asked_) return;
+  const common::SeekTarget target = *seek_asked_;
+  seek_asked_.reset();
+  if (target.behind(place_)) throw common::RunAgainTo{target};
+  if (!target.reached(place_)) silent_until_ = target;
+}
+
+bool WebHost::handle_replay_key(const services::Keystroke& keystroke) {
+  if (index_ == nullptr) return false;
+  using common::ReplayControl;
+  if (held_) {
+    // Any key goes on; Space only that.
+    held_ = false;
+    if (keystroke == services::Keystroke::character(' ')) return true;
+  }
+  std::optional<ReplayControl> control;
+  if (keystroke == services::Keystroke::extended(common::pc_keys::kScanLeft)) {
+    control = ReplayControl::BackFiveSeconds;
+  } else if (keystroke == services::Keystroke::extended(common::pc_keys::kScanRight)) {
+    control = ReplayControl::OnFiveSeconds;
+  } else if (keystroke == services::Keystroke::extended(common::pc_keys::kScanPageUp)) {
+    control = ReplayControl::PreviousRound;
+  } else if (keystroke == services::Keystroke::extended(common::pc_keys::kScanPageDown)) {
+    control = ReplayControl::NextRound;
+  } else if (keystroke == services::Keystroke::extended(common::pc_keys::kScanHome)) {
+    control = ReplayControl::Start;
+  } else if (keystroke == services::Keystroke::extended(common::pc_keys::kScanEnd)) {
+    control = ReplayControl::FinalScore;
+  } else if (keystroke == services::Keystroke::character(' ')) {
+    held_ = true;
+    return true;
+  } else if (keystroke == services::Keystroke::character('+') ||
+             keystroke == services::Keystroke::character('=') ||
+             keystroke == services::Keystroke::character('-')) {
+    speed_percent_ = keystroke == services::Keystroke::character('-')
+                         ? common::slower_speed(speed_percent_)
+                         : common::faster_speed(speed_percent_);
+    const RealNs now_ns = real_now_ns();
+    pacer_.change_pace(base_pace_percent_ * speed_percent_ / 100, pacer_.emulated_at(now_ns),
+                       now_ns);
+    // Tones are placed at the new pace from the next one on.
+    speed_changed_ = true;
+    show_place();
+    return true;
+  } else {
+    return false;
+  }
+  if (std::optional<common::SeekTarget> target = common::target_for(*control, *index_, place_)) {
+    seek_asked_ = target;
+  }
+  return true;
+}
+
+void WebHost::show_place() {
+  if (index_ == nullptr) return;
+  std::string place = common::describe_place(*index_, place_.moment);
+  if (speed_percent_ != 100) place += " at " + common::speed_text(speed_percent_);
+  const double total_ns =
+      static_cast<double>(std::max<services::EmulatedNs>(1, index_->end.emulated_ns));
+  const double fraction = std::clamp(static_cast<double>(place_.emulated_ns) / total_ns, 0.0, 1.0);
+  // The strip is a few hundred pixels wide: a thousandth is as fine as it shows.
+  if (place == shown_place_ && std::abs(fraction - shown_fraction_) < 0.001) return;
+  if (place != shown_place_) {
+    page_.set_status("replay of " + replay_name_ + ": " + place + " (Esc ends it)");
+  }
+  shown_place_ = place;
+  shown_fraction_ = fraction;
+  page_.set_timeline(round_starts_, fraction, place);
 }
 
 void WebHost::record_to(LiveRecording& recording) {
@@ -48,6 +154,7 @@ void WebHost::record_to(LiveRecording& recording) {
 
 void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
   player_ = &player;
+  replay_name_ = name;
   run_.add_host_source(player);
   page_.set_status("replay of " + std::string(name) + " (Esc ends it)");
   page_.set_note({}, {});
@@ -56,9 +163,15 @@ void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
 void WebHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
   run_.call_began(now);
+  place_ = {machine.moments(), machine.polls(), machine.now_ns()};
+  if (passing_silently(machine)) {
+    play_sources(machine, now);
+    return;
+  }
   const common::RealNs due_ns = pacer_.due_real_ns(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
   serve(machine, due_ns, false);
+  act_on_seek();
   // The other sources' keys come when a player's would: after the sleep.
   play_sources(machine, now);
   hand_over_sound(machine);
@@ -87,6 +200,8 @@ void WebHost::rest_in_replay(services::Machine& machine) {
   // The script has nothing more to type: the run ends as a headless one would.
   if (player_->finished()) stop_run();
   play_sources(machine, common::HostMoment::at_rest(machine));
+  // A rest belongs to its poll's moment: passed silently like it.
+  if (silent_until_) return;
   // The poll before this rest found nothing, so whatever waits now is the
   // script's answer: the prompt stays up a moment for the viewer.
   if (machine.keys_waiting() > 0 || machine.break_note()) {
@@ -94,6 +209,7 @@ void WebHost::rest_in_replay(services::Machine& machine) {
   } else {
     serve(machine, real_now_ns(), false);
   }
+  act_on_seek();
   pacer_.anchor(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
 }
@@ -117,15 +233,32 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
                                 bool until_key) {
   for (;;) {
     bool key_arrived = false;
-    while (std::optional<PageKey> key = page_.next_key()) {
+    // A seek is acted on before the next key is looked at: each key of a
+    // quick series goes from where the one before it landed.
+    while (!seek_asked_) {
+      std::optional<PageKey> key = page_.next_key();
+      if (!key) break;
       key_arrived = handle_key(*key, machine) || key_arrived;
     }
-    while (std::optional<PageRequest> request = page_.next_request()) {
+    while (!seek_asked_) {
+      std::optional<PageRequest> request = page_.next_request();
+      if (!request) break;
       handle_request(std::move(*request));
     }
     if (stop_asked_) stop_run();
+    if (seek_asked_) return Outcome::SeekAsked;
     common::RealNs now_ns = real_now_ns();
     const common::RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
+    show_place();
+    if (held_) {
+      // Held by Space: no emulated time passes until a key goes on.
+      page_.sleep(kLongestSleepNs);
+      const common::RealNs held_ns = real_now_ns() - now_ns;
+      pacer_.skip(held_ns);
+      deadline_ns = deadline_ns == kNever ? kNever : deadline_ns + held_ns;
+      last_turn_ns_ = real_now_ns();
+      continue;
+    }
     if (key_arrived && until_key) return Outcome::KeyArrived;
     if (deadline_ns - now_ns <= kCloseEnoughNs) {
       // Due already: go on at once, unless the browser has waited too long
@@ -145,10 +278,12 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
   const DomKeyResult result =
       translate_dom_key({key.key, key.code, key.ctrl, key.alt, key.shift, key.meta, key.repeat});
   if (player_ != nullptr) {
-    // A replay's keys are the script's; Esc ends it.
+    // A replay's keys are the script's; Esc ends it, and its own keys seek.
     if (!key.repeat && result.keystrokes.size() == 1 &&
-        result.keystrokes.front() == services::Keystroke::character(kEscape)) {
+        result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape)) {
       stop_asked_ = true;
+    } else if (result.keystrokes.size() == 1) {
+      handle_replay_key(result.keystrokes.front());
     }
     return false;
   }
@@ -180,6 +315,16 @@ void WebHost::handle_request(PageRequest request) {
       break;
     case PageRequest::Kind::PlayAgain:
       // Only offered once the game has ended.
+      break;
+    case PageRequest::Kind::Seek:
+      if (index_ != nullptr) {
+        char* end = nullptr;
+        const double fraction = std::strtod(request.text.c_str(), &end);
+        if (end == request.text.c_str() || !(fraction >= 0.0 && fraction <= 1.0)) break;
+        held_ = false;
+        const common::SeekTarget target = common::target_at_fraction(*index_, fraction);
+        if (!target.reached(place_) || target.behind(place_)) seek_asked_ = target;
+      }
       break;
     case PageRequest::Kind::Share:
       if (recording_ != nullptr) {
@@ -221,6 +366,11 @@ common::RealNs WebHost::present_if_due(const services::Display& display, common:
 }
 
 void WebHost::hand_over_sound(const services::Machine& machine) {
+  if (speed_changed_) {
+    tones_ = common::ToneHandover(kSoundRateHz, pacer_.pace_percent());
+    tones_.skip_to(machine.speaker());
+    speed_changed_ = false;
+  }
   const std::optional<double> sound_now_s = page_.sound_now_s();
   if (!sound_now_s) return;
   const auto sample =

@@ -26,6 +26,8 @@
 
 #include "hosts/common/picture_pace.hpp"
 #include "hosts/common/real_time_pacer.hpp"
+#include "hosts/common/replay_index.hpp"
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
@@ -88,6 +90,18 @@ class WebHost : public services::Host {
   // A replay: keys from `player` (the run's first source), none from the
   // page. `name` is for the status line. The player must outlive the host.
   void replay_from(common::ScriptPlayer& player, std::string_view name);
+  // A replay that seeks by `index`, as the window's does: ArrowLeft and
+  // ArrowRight 5 s, PageUp and PageDown a round, Home the start, End the
+  // final score, + and - the speed, Space holds it, and the timeline below
+  // the picture. A seek back throws common::RunAgainTo out of the game; the
+  // run starts again with a new player (replay_started_again). The index
+  // must outlive the host.
+  void seek_in(const common::ReplayIndex& index);
+  // Nothing is paced, shown or sounded until the first pace point that
+  // reaches `target`; there the replay goes on as ever.
+  void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
+  // The replay started again from its beginning, keys from `player`.
+  void replay_started_again(const common::ScriptPlayer& player);
   // What the share button shares in a replay: the recording's own text.
   void share_replay_as(std::string name, std::string text) {
     shared_name_ = std::move(name);
@@ -107,7 +121,7 @@ class WebHost : public services::Host {
   std::string take_replay_text() { return std::exchange(replay_text_, std::string()); }
 
  private:
-  enum class Outcome { DeadlineReached, KeyArrived };
+  enum class Outcome { DeadlineReached, KeyArrived, SeekAsked };
 
   // Takes in the page's keys and requests and shows the picture until
   // `deadline_ns`, or until a key arrives when `until_key`.
@@ -124,6 +138,12 @@ class WebHost : public services::Host {
   void play_sources(services::Machine& machine, const common::HostMoment& now);
   [[noreturn]] void stop_run();
   common::RealNs real_now_ns() { return page_.now_ns(); }
+  // Seeking: whether this call passes silently (landing when it is the
+  // target), a seek asked for meanwhile, the replay's keys, the timeline.
+  bool passing_silently(const services::Machine& machine);
+  void act_on_seek();
+  bool handle_replay_key(const services::Keystroke& keystroke);
+  void show_place();
 
   Page& page_;
   run::Run& run_;
@@ -146,6 +166,19 @@ class WebHost : public services::Host {
   std::string replay_text_;
   std::string shared_name_;
   std::string shared_text_;
+  // Seeking in a replay.
+  const common::ReplayIndex* index_ = nullptr;
+  std::vector<double> round_starts_;  // as fractions of the replay's length
+  common::ReplayPlace place_;
+  std::optional<common::SeekTarget> silent_until_;
+  std::optional<common::SeekTarget> seek_asked_;
+  std::string replay_name_;
+  std::string shown_place_;
+  double shown_fraction_ = -1.0;
+  int base_pace_percent_ = 100;
+  int speed_percent_ = 100;
+  bool held_ = false;  // Space: the replay waits for the next key
+  bool speed_changed_ = false;
 };
 
 }  // namespace hosts::web

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/screen_render.hpp"
 
@@ -36,6 +37,7 @@ struct PageRequest {
     Replay,         // a recording dropped or chosen: `text`, named `name`
     PlayAgain,      // the button offered after the game ended
     Share,          // the share button: a link that carries the recording
+    Seek,           // a place picked on the replay's timeline: `text` is 0..1
   };
   Kind kind = Kind::SaveRecording;
   std::string name;
@@ -75,6 +77,12 @@ class Page {
 
   // Offers `text` as a file to save under `name`.
   virtual void offer_file(std::string_view name, std::string_view text) = 0;
+  // The replay's timeline below the picture: where each round starts and
+  // where the replay stands, as fractions of its length (0..1), and the
+  // place in words ("round 5 of 17, 3 : 1"). No rounds and a place below 0
+  // hide it.
+  virtual void set_timeline(const std::vector<double>& round_starts, double place,
+                            std::string_view place_text) = 0;
   // Offers `text`, the recording named `name`, as a link to share: the page
   // packs it into the address.
   virtual void offer_link(std::string_view name, std::string_view text) = 0;

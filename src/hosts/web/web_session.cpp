@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/replay_index.hpp"
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/run_end.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/text_out.hpp"
@@ -81,18 +83,29 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   std::optional<PageReplay> page_replay;
   NoOutputs outputs;
   std::optional<common::ScriptPlayer> player;
+  std::optional<common::ReplayIndex> index;
   last_was_replay_ = replay.has_value();
   if (replay) {
     page_replay = page_replay_of(*replay);
     player.emplace(page_replay->script, outputs);
     host.replay_from(*player, page_replay->script.name);
+    // One silent run maps the rounds for the timeline and the seeking keys.
+    index = common::index_replay(page_replay->script);
+    host.seek_in(*index);
     host.share_replay_as(replay->name, replay_text_);
     replay_name_ = replay->name;
   } else {
     host.record_to(*recording);
   }
   // The end as every host takes it: the recording and the trace are whole.
-  const common::RunEnd end = run.play(host);
+  // A replay seeking back runs again from the start, on a new machine and
+  // with a new player, silently up to the place wanted.
+  const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
+    player.emplace(page_replay->script, outputs);
+    host.replay_started_again(*player);
+    host.run_silently_to(again.target);
+  });
+  page_.set_timeline({}, -1.0, {});
   if (recording) {
     last_recording_ = recording->text();
     last_recording_name_ = recording->file_name();
@@ -121,6 +134,9 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
     switch (request->kind) {
       case PageRequest::Kind::PlayAgain:
         return std::optional<common::Script>();
+      case PageRequest::Kind::Seek:
+        // Only while a replay plays.
+        break;
       case PageRequest::Kind::Share:
         // The match just seen: the replay's recording, or the one played.
         if (last_was_replay_ && !replay_text_.empty()) {
