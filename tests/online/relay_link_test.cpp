@@ -149,9 +149,11 @@ TEST(RelayLink, TheOtherPlayerLeavingIsThePeerLeftAfterItsLastMessages) {
 TEST(RelayLink, AWatcherGetsBothPlayersWithTheirFlagAndSendsNothing) {
   RelayOnThread relay;
   Match match = paired(relay.port());
+  // One after the other, so the relay keeps them in this order.
   ASSERT_TRUE(match.joiner->send(bytes("hello"), Link::Delivery::Reliable));
-  ASSERT_TRUE(match.host->send(bytes("welcome"), Link::Delivery::Reliable));
   EXPECT_EQ(next_message(*match.host), bytes("hello"));
+  ASSERT_TRUE(match.host->send(bytes("welcome"), Link::Delivery::Reliable));
+  EXPECT_EQ(next_message(*match.joiner), bytes("welcome"));
   auto watcher = link_to(relay.port(), relay::Request::Kind::Watch, match.host->match_code());
   EXPECT_TRUE(wait_until(*watcher, [&] { return watcher->state() == Link::State::Open; }));
   EXPECT_EQ(next_message(*watcher), bytes("\x02hello"));
