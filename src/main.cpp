@@ -196,6 +196,60 @@ bool bots_are_sound(const app::AppOptions& options) {
   return true;
 }
 
+// The headless runner's own options, from the command line's.
+hosts::headless::HeadlessOptions headless_options_of(const app::AppOptions& options) {
+  hosts::headless::HeadlessOptions headless;
+  headless.headless_script = options.headless_script;
+  headless.trace_file = options.trace_file;
+  headless.final_dump_file = options.final_dump_file;
+  headless.out_folder = options.out_folder;
+  headless.record_file = options.record_file;
+  headless.computer = options.computer;
+  headless.level = options.level;
+  headless.bots = options.bots;
+  headless.bot_timeout_ms = options.bot_timeout_ms;
+  headless.host_place = options.host_place;
+  headless.join_place = options.join_place;
+  headless.relay_url = options.relay_url;
+  headless.online_timeout_seconds = options.online_timeout_seconds;
+  return headless;
+}
+
+#ifdef ZEPRA_HAVE_WINDOW
+// The window's own options, from the command line's.
+hosts::sdl::WindowOptions window_options_of(const app::AppOptions& options) {
+  hosts::sdl::WindowOptions window;
+  window.scale = options.scale;
+  window.fullscreen = options.fullscreen;
+  window.integer_scale = options.integer_scale;
+  window.square_pixels = options.square_pixels;
+  window.filter = options.filter;
+  window.window_size = options.window_size;
+  window.mute = options.mute;
+  window.volume = options.volume;
+  window.pace_percent = options.pace_percent;
+  window.keys = options.keys;
+  window.key_overrides = options.key_overrides;
+  window.pad_overrides = options.pad_overrides;
+  window.pads = options.pads;
+  window.focus_pause = options.focus_pause;
+  window.computer = options.computer;
+  window.level = options.level;
+  window.bots = options.bots;
+  window.bot_timeout_ms = options.bot_timeout_ms;
+  window.record_file = options.record_file;
+  window.replay_file = options.replay_file;
+  window.replay_from_round = options.replay_from_round;
+  window.trace_file = options.trace_file;
+  window.host_place = options.host_place;
+  window.join_place = options.join_place;
+  window.relay_url = options.relay_url;
+  window.online_timeout_seconds = options.online_timeout_seconds;
+  window.settings_file = options.settings_file;
+  return window;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,7 +317,7 @@ int main(int argc, char** argv) {
                 << ": --replay needs the window; --headless FILE runs a recording without one\n";
       return kExitUsage;
     }
-    return hosts::headless::run_headless(options);
+    return hosts::headless::run_headless(headless_options_of(options));
   }
   if (options.final_dump_file) {
     std::cerr << app::kProgramName << ": --final-dump works only with --headless\n";
@@ -276,7 +330,7 @@ int main(int argc, char** argv) {
   }
 #ifdef ZEPRA_HAVE_WINDOW
   if (options.list_pads) return hosts::sdl::list_pads();
-  return hosts::sdl::run_window(options);
+  return hosts::sdl::run_window(window_options_of(options));
 #else
   std::cerr << app::kProgramName
             << ": this build has no window; run a script with --headless SCRIPT\n";

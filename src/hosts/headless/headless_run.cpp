@@ -31,7 +31,7 @@
 
 namespace hosts::headless {
 
-int run_headless(const app::AppOptions& options) {
+int run_headless(const HeadlessOptions& options) {
   common::Script script;
   try {
     script = common::load_script_file(*options.headless_script);

@@ -2,10 +2,10 @@
 // time, typing keys from a script. Returns the program's exit status.
 #pragma once
 
-#include "app_options.hpp"
+#include "hosts/headless/headless_options.hpp"
 
 namespace hosts::headless {
 
-int run_headless(const app::AppOptions& options);
+int run_headless(const HeadlessOptions& options);
 
 }  // namespace hosts::headless

@@ -8,7 +8,7 @@
 
 namespace hosts::headless {
 
-std::string check_run_files(const app::AppOptions& options, const common::Script& script,
+std::string check_run_files(const HeadlessOptions& options, const common::Script& script,
                             const common::OutputFolder& outputs) {
   const std::string prefix = std::string(app::kProgramName) + ": ";
   std::vector<common::NamedFile> named;

@@ -7,15 +7,15 @@
 
 #include <string>
 
-#include "app_options.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/headless/headless_options.hpp"
 #include "program_identity.hpp"
 
 namespace hosts::headless {
 
 // The message that refuses the run ("zepra: run.txt:3: ..."), or "".
-std::string check_run_files(const app::AppOptions& options, const common::Script& script,
+std::string check_run_files(const HeadlessOptions& options, const common::Script& script,
                             const common::OutputFolder& outputs);
 
 }  // namespace hosts::headless

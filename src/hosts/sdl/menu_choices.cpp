@@ -14,8 +14,8 @@
 
 namespace hosts::sdl {
 
-app::AppOptions options_for_way(const app::AppOptions& base, const common::WayToPlay& way) {
-  app::AppOptions options = base;
+WindowOptions options_for_way(const WindowOptions& base, const common::WayToPlay& way) {
+  WindowOptions options = base;
   options.trace_file.reset();
   options.record_file.reset();
   options.replay_file.reset();
@@ -42,7 +42,7 @@ app::AppOptions options_for_way(const app::AppOptions& base, const common::WayTo
   return options;
 }
 
-common::WayToPlay way_of(const app::AppOptions& options) {
+common::WayToPlay way_of(const WindowOptions& options) {
   common::WayToPlay way;
   way.level = options.level;
   if (options.replay_file) {
@@ -63,11 +63,11 @@ common::WayToPlay way_of(const app::AppOptions& options) {
   return way;
 }
 
-common::MenuSettings menu_settings_of(const app::AppOptions& options) {
+common::MenuSettings menu_settings_of(const WindowOptions& options) {
   return {options.keys, !options.mute, options.square_pixels, options.level};
 }
 
-void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& options) {
+void apply_menu_settings(const common::MenuSettings& settings, WindowOptions& options) {
   options.keys = settings.keys;
   options.mute = !settings.sound;
   options.square_pixels = settings.square_pixels;
@@ -79,7 +79,7 @@ std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
   return {"W A Z D", "8 4 2 6"};
 }
 
-std::string identity_line(const app::AppOptions& options) {
+std::string identity_line(const WindowOptions& options) {
   if (options.replay_file) return {};
   const std::array<std::string, 2> keys = cycle_keys_text(options.keys);
   std::string line;
@@ -90,7 +90,7 @@ std::string identity_line(const app::AppOptions& options) {
   return line;
 }
 
-std::string waiting_address_line(const app::AppOptions& options) {
+std::string waiting_address_line(const WindowOptions& options) {
   if (!options.host_place) return {};
   const std::string& place = *options.host_place;
   const std::size_t colon = place.rfind(':');

@@ -5,22 +5,22 @@
 
 #include <string>
 
-#include "app_options.hpp"
 #include "hosts/common/menu_model.hpp"
+#include "hosts/sdl/window_options.hpp"
 
 namespace hosts::sdl {
 
 // The options of a new run that plays `way`: `base`'s window, sound and
 // keys, with the key sources (computer, replay, online) of `way` alone. The
 // files a command line named (trace, recording) are the first run's only.
-app::AppOptions options_for_way(const app::AppOptions& base, const common::WayToPlay& way);
+WindowOptions options_for_way(const WindowOptions& base, const common::WayToPlay& way);
 
 // The way to play that `options` asks for (as the title and the menu see it).
-common::WayToPlay way_of(const app::AppOptions& options);
+common::WayToPlay way_of(const WindowOptions& options);
 
 // The menu's settings as `options` stand, and `options` with `settings` in them.
-common::MenuSettings menu_settings_of(const app::AppOptions& options);
-void apply_menu_settings(const common::MenuSettings& settings, app::AppOptions& options);
+common::MenuSettings menu_settings_of(const WindowOptions& options);
+void apply_menu_settings(const common::MenuSettings& settings, WindowOptions& options);
 
 // How each cycle steers with the key map `preset`, for the menu's lines.
 std::array<std::string, 2> cycle_keys_text(const std::string& preset);
@@ -28,11 +28,11 @@ std::array<std::string, 2> cycle_keys_text(const std::string& preset);
 // Who is who beside the picture for a run of `options`: "YOU: LEFT, W A Z
 // D" against the computer and online, "DEMONSTRATION" when the computer
 // plays both, "" when two people play at the keyboard (or a replay).
-std::string identity_line(const app::AppOptions& options);
+std::string identity_line(const WindowOptions& options);
 
 // Where a hosting side can be found: "GIVE 192.168.1.5:7531" with this
 // machine's first address that is not its own loopback, or the port alone.
-std::string waiting_address_line(const app::AppOptions& options);
+std::string waiting_address_line(const WindowOptions& options);
 
 // Keeps what the menu decided (a way to play, or its settings) in the
 // settings file at `path` ("" keeps nothing); a file that cannot be

@@ -47,6 +47,7 @@
 #include "hosts/sdl/test_pad.hpp"
 #endif
 #include "online/settings.hpp"
+#include "program_identity.hpp"
 #include "run/cast.hpp"
 #include "run/run.hpp"
 #include "run/run_files.hpp"
@@ -126,7 +127,7 @@ struct Preparation {
 };
 
 // The replay's script, read and checked whole; says why not.
-bool load_replay(const app::AppOptions& options, Preparation& ready) {
+bool load_replay(const WindowOptions& options, Preparation& ready) {
   if (!options.replay_file) return true;
   try {
     ready.replay_script = common::load_script_file(*options.replay_file, common::ScriptUse::Replay);
@@ -149,7 +150,7 @@ bool load_replay(const app::AppOptions& options, Preparation& ready) {
 }
 
 // No two of the files named are one file; says which if they are.
-bool files_are_distinct(const app::AppOptions& options) {
+bool files_are_distinct(const WindowOptions& options) {
   std::vector<common::NamedFile> named;
   if (options.replay_file) named.push_back({"--replay", *options.replay_file});
   if (options.trace_file) named.push_back({"--trace", *options.trace_file});
@@ -161,7 +162,7 @@ bool files_are_distinct(const app::AppOptions& options) {
 }
 
 // The trace and the recording made ready to be written; says why not.
-bool ready_outputs(const app::AppOptions& options, Preparation& ready) {
+bool ready_outputs(const WindowOptions& options, Preparation& ready) {
   const char* option = "--trace";
   try {
     if (options.trace_file) ready.trace_output.emplace(*options.trace_file);
@@ -176,7 +177,7 @@ bool ready_outputs(const app::AppOptions& options, Preparation& ready) {
 }
 
 // Refuses, saying why, everything that can be refused before a window shows.
-bool prepare(const app::AppOptions& options, Preparation& ready) {
+bool prepare(const WindowOptions& options, Preparation& ready) {
   if (options.record_file && options.replay_file) {
     say("--record and --replay cannot be used together");
     return false;
@@ -211,7 +212,7 @@ bool start_video(std::string& why_not) {
 }
 
 // The window as the options shape it, or null with the reason in `why_not`.
-std::unique_ptr<GameWindow> open_window(const app::AppOptions& options, std::string& why_not) {
+std::unique_ptr<GameWindow> open_window(const WindowOptions& options, std::string& why_not) {
   if (window_is_invisible()) {
     why_not = "no display found";
     return nullptr;
@@ -263,7 +264,7 @@ struct KeptMatchFile {
 
 // Who plays, as a kept match's name says it; empty when the run is not
 // kept: a recording named by --record, a replay, a demonstration.
-std::string kept_match_players(const app::AppOptions& options) {
+std::string kept_match_players(const WindowOptions& options) {
   if (options.record_file || options.replay_file || options.computer == "both") return {};
   if (options.host_place) return "online host";
   if (options.join_place) return "online join";
@@ -314,7 +315,7 @@ void finish_kept_match(KeptMatchFile& kept, const game::GameState& state) {
 
 // The gamepads, for `host` to read; against the computer the first pad is
 // the person's cycle. Says so when SDL cannot offer them.
-void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, WindowHost& host) {
+void use_pads(const WindowOptions& options, std::optional<PadInput>& pads, WindowHost& host) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     say(std::string("gamepads cannot be used (") + SDL_GetError() + ")");
     return;
@@ -331,7 +332,7 @@ void use_pads(const app::AppOptions& options, std::optional<PadInput>& pads, Win
 // which the menu's settings change.
 struct MenuRuns {
   common::MenuModel& menu;
-  app::AppOptions& options;
+  WindowOptions& options;
   bool first = true;         // the first run: the note says "Esc: menu"
   std::string opening_note;  // why the way asked for is not what plays
 };
@@ -345,7 +346,7 @@ struct WindowRunEnd {
 
 // The game in the open window, from the first picture to the end of the
 // run; returns the exit status.
-WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap& key_map,
+WindowRunEnd play_in_window(const WindowOptions& options, const common::KeyMap& key_map,
                             GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
                             std::unique_ptr<run::Peer> peer, MenuRuns& runs) {
   std::optional<common::StreamTextOut> trace_out;
@@ -445,7 +446,7 @@ WindowRunEnd play_in_window(const app::AppOptions& options, const common::KeyMap
 // The online session a way to play asks for, made into `peer` before its
 // run starts; says why not in `why_not` (a port already taken, a name not
 // found).
-void start_online_session(const app::AppOptions& options, std::unique_ptr<run::Peer>& peer,
+void start_online_session(const WindowOptions& options, std::unique_ptr<run::Peer>& peer,
                           std::string& why_not) {
   std::string error;
   if (auto settings =
@@ -463,10 +464,10 @@ void start_online_session(const app::AppOptions& options, std::unique_ptr<run::P
 
 // Runs after runs in the one window, as long as the menu chooses another
 // way to play; returns the last run's exit status.
-int play_runs(const app::AppOptions& first_options, GameWindow& window,
+int play_runs(const WindowOptions& first_options, GameWindow& window,
               const StopSignals& stop_signals, Preparation& ready,
               std::unique_ptr<run::Peer> peer) {
-  app::AppOptions options = first_options;
+  WindowOptions options = first_options;
   const common::WayToPlay remembered =
       options.settings_file.empty()
           ? common::WayToPlay{}
@@ -497,7 +498,7 @@ int play_runs(const app::AppOptions& first_options, GameWindow& window,
     ready.replay_script.reset();
     ready.trace_output.reset();
     ready.record_output.reset();
-    app::AppOptions next = options_for_way(options, *end.next);
+    WindowOptions next = options_for_way(options, *end.next);
     std::string why_not;
     if (next.replay_file && !load_replay(next, ready)) {
       why_not = "cannot replay " + file_name_of(*next.replay_file);
@@ -518,7 +519,7 @@ int play_runs(const app::AppOptions& first_options, GameWindow& window,
 
 }  // namespace
 
-int run_window(const app::AppOptions& options) {
+int run_window(const WindowOptions& options) {
   Preparation ready;
   if (!prepare(options, ready)) return services::kExitUsage;
   // A port already taken is refused before any window shows.

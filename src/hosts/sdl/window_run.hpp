@@ -2,11 +2,11 @@
 // pace. Returns the program's exit status.
 #pragma once
 
-#include "app_options.hpp"
+#include "hosts/sdl/window_options.hpp"
 
 namespace hosts::sdl {
 
-int run_window(const app::AppOptions& options);
+int run_window(const WindowOptions& options);
 
 // --pads: lists the gamepads connected, one a line, on standard output.
 // Returns the exit status.
