@@ -36,6 +36,8 @@ struct AppOptions {
   // Replays.
   std::optional<std::string> record_file;
   std::optional<std::string> replay_file;
+  // A file named without an option ("zepra match.txt"): played as --replay.
+  std::optional<std::string> recording_given;
   std::optional<long long> replay_from_round;  // --from ROUND: where the replay opens
 
   // Online play: --host [ADDRESS:]PORT or --join HOST[:PORT].

@@ -9,6 +9,7 @@
 #include "hosts/common/message_text.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
+#include "option_checks.hpp"
 #include "relay/match_code.hpp"
 
 namespace app {
@@ -100,11 +101,12 @@ void add_desktop_options(CLI::App& cli, AppOptions& options) {
   cli.add_option("--keys", options.keys,
                  "Key map: classic (the PC's keys) or arrows (player 2 on the arrow keys, "
                  "Right Ctrl slower, Right Shift faster)")
-      ->check(CLI::IsMember(hosts::common::key_preset_names()))
+      ->transform(one_of(hosts::common::key_preset_names()))
       ->type_name("NAME");
-  cli.add_flag("--print-keys", options.print_keys, "Print the key map (with --keys NAME) and exit");
+  cli.add_flag("--print-keys", options.print_keys,
+               "Print the key map in force (or the one --keys NAME picks) and exit");
   cli.add_option("--volume", options.volume, "Sound volume, 0 to 100 (default 50)")
-      ->check(CLI::Range(0, 100))
+      ->check(whole_number(0, 100))
       ->type_name("N");
   cli.add_flag("!--no-pads", options.pads, "Leave the gamepads alone");
 #ifdef ZEPRA_HAVE_WINDOW
@@ -177,7 +179,7 @@ std::optional<int> settle_desktop_options(const CLI::App& cli, AppOptions& optio
     }
   }
   if (options.print_keys) {
-    std::cout << keys_help(options);
+    std::cout << key_map_of(options).describe_all();
     return 0;
   }
   return std::nullopt;

@@ -10,9 +10,11 @@
 
 #include "app_options.hpp"
 #include "desktop_options.hpp"
+#include "help_format.hpp"
 #include "hosts/common/pace_range.hpp"
 #include "hosts/headless/headless_run.hpp"
 #include "online/settings.hpp"
+#include "option_checks.hpp"
 #include "services/exit_status.hpp"
 #include "tournament/tournament.hpp"
 #ifdef ZEPRA_HAVE_WINDOW
@@ -24,21 +26,19 @@ namespace {
 using services::kExitFailure;
 using services::kExitUsage;
 
-// A plain decimal number from `least` to `most`: CLI11 alone would also
-// take "0x4" (as 4), and says "not in range" of a word that is no number.
-CLI::Validator whole_number(int least, int most) {
-  const std::string range = std::to_string(least) + " to " + std::to_string(most);
-  return CLI::Validator(
-      [least, most, range](const std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        const std::string shown = "'" + text.substr(0, 20) + (text.size() > 20 ? "...'" : "'");
-        if (!digits) return "needs a whole number from " + range + ", not " + shown;
-        const int value = std::stoi(text);
-        if (value < least || value > most) return "needs a number from " + range + ", not " + shown;
-        return {};
-      },
-      range);
+// What CLI11 found that it did not expect, in our words: an option that
+// nobody has, with the one that was perhaps meant, or a second file.
+std::string not_expected(const CLI::App& cli, const CLI::ExtrasError& error) {
+  for (const std::string& argument : cli.remaining()) {
+    if (!argument.starts_with("-") || argument == "-") continue;
+    const std::string name = argument.substr(0, argument.find('='));
+    const std::string meant = app::nearest_option(cli, name);
+    return "unknown option " + name + (meant.empty() ? "" : "; did you mean " + meant + "?");
+  }
+  if (!cli.remaining().empty()) {
+    return "one file to play at most, not also '" + cli.remaining().front().substr(0, 40) + "'";
+  }
+  return error.what();
 }
 
 // "--mute=yes": a flag takes no value, and saying so beats CLI11's own words.
@@ -73,8 +73,9 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "Folder the script's shots and dumps go into (headless; default: the current one)")
       ->type_name("DIR");
   cli.add_option("--scale", options.scale,
-                 "Picture size as a multiple of 320x240 (the window adds a strip for notes)")
-      ->check(whole_number(1, 16))
+                 "Picture size: N times 320x240, N from 1 to 16 (the window adds a strip below it "
+                 "for notes)")
+      ->check(app::whole_number(1, 16))
       ->type_name("N");
   cli.add_flag("--fullscreen,!--windowed", options.fullscreen,
                "Start in fullscreen (--windowed: in a window)");
@@ -84,8 +85,9 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                "Show square pixels (320x200) instead of the monitor's 4:3 shape");
   cli.add_flag("--mute,!--no-mute", options.mute, "No sound (--no-mute: with sound)");
   cli.add_option("--pace", options.pace_percent,
-                 "Speed of the whole game in percent of normal (default 100)")
-      ->check(whole_number(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
+                 "Speed of the whole game in percent of normal, from 1 to 10000 (default 100)")
+      ->check(
+          app::whole_number(hosts::common::kSlowestPacePercent, hosts::common::kFastestPacePercent))
       ->type_name("PERCENT");
   cli.add_option("--record", options.record_file,
                  "Record the match to FILE as a key script (in the window or headless)")
@@ -93,18 +95,22 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
   cli.add_option("--computer", options.computer,
                  "The computer steers player 1's cycle, player 2's, or both (a demonstration "
                  "that runs until Esc, or B in play)")
-      ->check(CLI::IsMember({"1", "2", "both"}))
+      ->transform(app::one_of({"1", "2", "both"}))
       ->type_name("1|2|both");
   cli.add_option("--level", options.level,
                  "How well the computer plays: easy, normal (the default) or hard")
-      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+      ->transform(app::one_of({"easy", "normal", "hard"}))
       ->type_name("LEVEL");
+  cli.add_option("FILE", options.recording_given,
+                 "A recording or key script to play back in the window, as --replay FILE does")
+      ->type_name("FILE");
   cli.add_option("--replay", options.replay_file,
                  "Play a recorded (or hand-written) key script FILE back in the window")
       ->type_name("FILE");
   cli.add_option("--from", options.replay_from_round,
                  "With --replay: open the replay at round ROUND's start prompt (counted from 1 "
                  "over the whole recording)")
+      ->check(app::whole_number(1, std::nullopt))
       ->type_name("ROUND");
   cli.add_option("--host", options.host_place,
                  "Play online: wait for the other player on PORT (default 7531), on every "
@@ -123,17 +129,17 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
       ->type_name("URL");
   cli.add_option("--online-timeout", options.online_timeout_seconds,
                  "Online: end the match when the other side has been silent, or has kept "
-                 "the game waiting without moving on, this long (default 10)")
-      ->check(whole_number(1, 600))
+                 "the game waiting without moving on, this long: 1 to 600 seconds (default 10)")
+      ->check(app::whole_number(1, 600))
       ->type_name("SECONDS");
   cli.add_option("--bot", options.bots,
                  "Let the program COMMAND (run by /bin/sh -c) steer cycle N (1 or 2) through "
                  "the line protocol of docs/bots.md")
       ->type_name("N COMMAND");
   cli.add_option("--bot-timeout", options.bot_timeout_ms,
-                 "Headless: end the run when a bot takes longer than MS milliseconds to answer "
-                 "(default 2000)")
-      ->check(whole_number(1, 600000))
+                 "Headless: end the run when a bot takes longer than MS milliseconds to answer, "
+                 "1 to 600000 (default 2000)")
+      ->check(app::whole_number(1, 600000))
       ->type_name("MS");
   // Only shown here: main hands everything after it to the tournament.
   cli.add_flag("--tournament")
@@ -263,6 +269,7 @@ int main(int argc, char** argv) {
   app::AppOptions options;
   CLI::App cli{std::string(app::kTitle) + ": a two-player light-cycle duel on one keyboard.",
                app::kProgramName};
+  cli.formatter(std::make_shared<app::ManualFormatter>());
   cli.footer([&cli, &options] { return app::current_keys_help(cli, options); });
   cli.set_version_flag("--version", std::string(app::kProgramName) + " " + app::kVersion);
   add_options(cli, options);
@@ -277,9 +284,22 @@ int main(int argc, char** argv) {
     return cli.exit(request);
   } catch (const CLI::CallForVersion& request) {
     return cli.exit(request);
+  } catch (const CLI::ExtrasError& error) {
+    std::cerr << app::kProgramName << ": " << not_expected(cli, error) << " (try --help)\n";
+    return kExitUsage;
   } catch (const CLI::ParseError& error) {
     std::cerr << app::kProgramName << ": " << error.what() << " (try --help)\n";
     return kExitUsage;
+  }
+  if (options.recording_given) {
+    // "zepra match.txt": what a person double-clicking a recording means.
+    if (options.replay_file || options.headless_script) {
+      std::cerr << app::kProgramName << ": " << *options.recording_given
+                << " is played as --replay would play it, so it does not go with "
+                << (options.replay_file ? "--replay" : "--headless") << " (try --help)\n";
+      return kExitUsage;
+    }
+    options.replay_file = options.recording_given;
   }
 
   if (cli.count("--tournament") > 0) {

@@ -31,7 +31,8 @@ set(allowed_tournament
 # main: the command line, which turns its options into each host's own.
 set(allowed_main
     services/ game/ keys/ players/ bots/ online/ hosts/common/ run/ hosts/headless/ hosts/sdl/
-    hosts/web/ tournament/ relay/ app_options desktop_options program_identity)
+    hosts/web/ tournament/ relay/ app_options desktop_options help_format option_checks
+    program_identity)
 
 # System libraries, by the start of their include, and the folders that
 # may include them.

@@ -81,6 +81,7 @@ TEST(SettingsCli, TheFilesKeyMapStandsUnlessTheCommandLineSaysOtherwise) {
   const Case cases[] = {
       {nullptr, "--print-keys", kClassicLine},
       {nullptr, "--keys arrows --print-keys", kArrowsLine},
+      {nullptr, "--keys ARROWS --print-keys", kArrowsLine},
       {"[keys]\npreset = arrows\n", "--print-keys", kArrowsLine},
       {"[keys]\npreset = arrows\n", "--keys classic --print-keys", kClassicLine},
       {"[keys]\npreset = arrows\n", "--help", kArrowsLine},
@@ -93,6 +94,12 @@ TEST(SettingsCli, TheFilesKeyMapStandsUnlessTheCommandLineSaysOtherwise) {
     EXPECT_EQ(outcome.status, 0) << c.arguments << "\n" << outcome.err;
     EXPECT_NE(outcome.out.find(c.shown), std::string::npos) << c.arguments << "\n" << outcome.out;
     EXPECT_EQ(outcome.err, "") << c.arguments;
+    // --print-keys prints the key map and nothing else of the help.
+    if (std::string_view(c.arguments).ends_with("--print-keys")) {
+      EXPECT_EQ(outcome.out.rfind("Keys in play (key map ", 0), 0u) << outcome.out;
+      EXPECT_EQ(outcome.out.find("Pads:"), std::string::npos) << outcome.out;
+      EXPECT_EQ(outcome.out.find("Settings:"), std::string::npos) << outcome.out;
+    }
   }
 }
 

@@ -18,6 +18,39 @@ TEST(Cli, HelpSucceedsAndNamesTheHeadlessOption) {
   EXPECT_NE(outcome.out.find("--headless"), std::string::npos);
 }
 
+// Each option's line as a person reads it: its names, the value in words,
+// and none of the parser's own marks (flag defaults, ranges, sets).
+TEST(Cli, HelpReadsLikeAManual) {
+  const TempFolder folder;
+  const std::string help = run_zepra(folder, "--help").out;
+  for (const char* line :
+       {"  --fullscreen, --windowed    Start in fullscreen",
+        "  --scale N                   Picture size: N times 320x240, N from 1 "
+        "to 16",
+        "  --volume N                  Sound volume, 0 to 100 (default 50)",
+        "  --computer 1|2|both         The computer steers",
+        "  --level LEVEL               How well the computer plays: easy",
+        "  FILE                        A recording or key script to play back"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line << " in:\n" << help;
+  }
+  for (const char* mark : {"{false}", "{true}", ":{", "INT in", ":from", "[0 - 100]"}) {
+    EXPECT_EQ(help.find(mark), std::string::npos) << mark << " in:\n" << help;
+  }
+}
+
+// Names in any case: stored as the program spells them.
+TEST(Cli, OptionValuesTakeAnyCase) {
+  const TempFolder folder;
+  write_file(folder.file("run.txt"), "idle\nkey N\nidle\n");
+  const Outcome outcome =
+      run_zepra(folder, "--headless run.txt --computer 2 --level HARD --trace t.jsonl");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // "both" plays on until the script's end line.
+  write_file(folder.file("watch.txt"), "end\n");
+  const Outcome both = run_zepra(folder, "--headless watch.txt --computer Both --level Easy");
+  EXPECT_EQ(both.status, 0) << both.err;
+}
+
 struct Refusal {
   const char* name;
   const char* script;  // written to run.txt when not null
@@ -52,7 +85,43 @@ TEST_P(RefusalTest, ExitsWithTwoWritingNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
     testing::Values(
-        Refusal{"UnknownOption", nullptr, "--bogus", "--bogus", false},
+        Refusal{"UnknownOption", nullptr, "--bogus", "zepra: unknown option --bogus (try --help)\n",
+                true},
+        // A slip of a key, or the start of one option's name: the one meant.
+        Refusal{"MistypedOption", nullptr, "--scal 3",
+                "zepra: unknown option --scal; did you mean --scale? (try --help)\n", true},
+        Refusal{"MistypedOptionWithItsValue", nullptr, "--headless - --trcae=t.jsonl",
+                "zepra: unknown option --trcae; did you mean --trace? (try --help)\n", true},
+        Refusal{"StartOfAnOption", nullptr, "--full",
+                "zepra: unknown option --full; did you mean --fullscreen? (try --help)\n", true},
+        // Every range and every set of names is said alike.
+        Refusal{"VolumeOutOfRange", nullptr, "--headless - --volume 200",
+                "zepra: --volume: needs a number from 0 to 100, not '200' (try --help)\n", true},
+        Refusal{"VolumeThatIsNoNumber", nullptr, "--headless - --volume loud",
+                "zepra: --volume: needs a whole number from 0 to 100, not 'loud' (try --help)\n",
+                true},
+        Refusal{"RoundThatIsNoNumber", nullptr, "--replay r.txt --from first",
+                "zepra: --from: needs a whole number of 1 or more, not 'first' (try --help)\n",
+                true},
+        Refusal{"UnknownLevel", nullptr, "--headless - --computer 2 --level expert",
+                "zepra: --level: needs easy, normal or hard, not 'expert' (try --help)\n", true},
+        Refusal{"UnknownComputerCycle", nullptr, "--headless - --computer 3",
+                "zepra: --computer: needs 1, 2 or both, not '3' (try --help)\n", true},
+        Refusal{"UnknownKeyMap", nullptr, "--keys wasd --print-keys",
+                "zepra: --keys: needs classic or arrows, not 'wasd' (try --help)\n", true},
+        // A file without an option is played as --replay plays it.
+        Refusal{"FileWithoutAnOptionIsAReplay", nullptr, "gone.txt",
+                "zepra: cannot read replay gone.txt: No such file or directory\n", true},
+        Refusal{"FileWithoutAnOptionWritesNoShot", "key N\nshot a.png\n", "run.txt",
+                "zepra: run.txt:2: a replay writes no files, so 'shot' is refused (run it with "
+                "--headless to write them)\n",
+                true},
+        Refusal{"TwoFilesWithoutAnOption", nullptr, "a.txt b.txt",
+                "zepra: one file to play at most, not also 'b.txt' (try --help)\n", true},
+        Refusal{"FileWithoutAnOptionAndReplay", "key N\n", "run.txt --replay run.txt",
+                "zepra: run.txt is played as --replay would play it, so it does not go with "
+                "--replay (try --help)\n",
+                true},
         Refusal{"MissingScript", nullptr, "--headless nope.txt --final-dump end.json",
                 "zepra: cannot read script nope.txt: No such file or directory\n", true},
         Refusal{"ScriptIsAFolder", nullptr, "--headless .",
