@@ -2,8 +2,8 @@
 //
 // Easy looks only at its own room, a few steps ahead, and reacts only every
 // third step, now and then not at all: a person who pays attention beats it.
-// Normal plans three steps ahead for the most ground, taking the opponent to
-// keep on as it goes, and lets one step in four go by without a look. Hard
+// Normal plans three steps ahead for the most ground against the opponent's
+// every answer, and lets one step in four go by without a look. Hard
 // searches joint moves of six steps against the opponent's every answer (its
 // speed keys included), and once the two are walled apart searches deeper
 // alone, counting pockets and packing its lanes tight; all under a budget of
@@ -50,8 +50,7 @@ PlanSettings plan_settings(Level level) {
     case Level::Normal:
       settings.plies = 1;
       settings.steps_per_ply = 3;
-      // Greedy for ground: it takes the opponent to keep on as it goes.
-      settings.opponent_replies = false;
+      settings.opponent_replies = true;
       break;
     case Level::Hard:
       settings.plies = 3;
@@ -63,8 +62,6 @@ PlanSettings plan_settings(Level level) {
       settings.turn_cost = 50;
       settings.quick_turn_cost = 2500;
       settings.speed_cost = 2;
-      settings.spare_step_cost = 0;
-      settings.end_ply_at_walls = true;
       break;
   }
   return settings;

@@ -33,27 +33,6 @@ int tight_sides(const Board& board, const ModelCycle& cycle) {
          (board.free(cycle.x - dx, cycle.y - dy) ? 0 : 1);
 }
 
-// Whether the cycle would live through one more step with no key.
-bool straight_step_free(const Board& board, ModelCycle cycle) {
-  int dx = 0;
-  int dy = 0;
-  switch (cycle.direction) {
-    case game::kUp:
-      dy = -1;
-      break;
-    case game::kDown:
-      dy = 1;
-      break;
-    case game::kLeft:
-      dx = -1;
-      break;
-    default:
-      dx = 1;
-      break;
-  }
-  return board.free(cycle.x + dx * (cycle.speed + 1), cycle.y + dy * (cycle.speed + 1));
-}
-
 int turned_left(int direction) {
   return direction == game::kUp ? game::kLeft : direction - 1;
 }
@@ -144,29 +123,11 @@ bool Planner::play_ply(Position& position, Action mine, Action theirs, int elaps
       value = crash_value(result, me_, elapsed + step + 1);
       return true;
     }
-    // A wall just ahead ends the joint move early: the next key is due
-    // now, so the line has a choice here rather than a crash some steps on.
-    if (settings_.end_ply_at_walls && my_key == 0 && their_key == 0 &&
-        !straight_step_free(position.board, position.cycles[static_cast<std::size_t>(me_)])) {
-      return false;
-    }
   }
   return false;
 }
 
 double Planner::evaluate(const Position& position) {
-  const double value = evaluate_ground(position);
-  // A line that ends with a turn due at once is one key from a crash: the
-  // other player's key may take that step's poll and ours would come a step
-  // late. Keep a step to spare.
-  if (settings_.spare_step_cost > 0 &&
-      !straight_step_free(position.board, position.cycles[static_cast<std::size_t>(me_)])) {
-    return value - settings_.spare_step_cost;
-  }
-  return value;
-}
-
-double Planner::evaluate_ground(const Position& position) {
   ++leaves_;
   ++leaves_total_;
   const ModelCycle& mine = position.cycles[static_cast<std::size_t>(me_)];

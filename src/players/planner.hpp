@@ -51,13 +51,6 @@ struct PlanSettings {
   double turn_cost = 0;
   double quick_turn_cost = 0;  // a turn within kQuickTurnSteps of the last
   double speed_cost = 0;
-  // What a line loses when it ends with a turn due at once (no spare step
-  // should the other's key take the next poll).
-  double spare_step_cost = 0;
-  // A joint move ends early where its cycle would run into something on
-  // the next step, so a line can steer through a tight place a step at a
-  // time.
-  bool end_ply_at_walls = false;
 };
 
 // A turn this soon after the last one is a jog.
@@ -89,7 +82,6 @@ class Planner {
   bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                 int& steps_played, double& value);
   double evaluate(const Position& position);
-  double evaluate_ground(const Position& position);
   int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
   // What typing `action` now costs.
   double key_cost(Action action) const;
