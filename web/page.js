@@ -301,11 +301,20 @@
     over.hidden = true;
     ask(AGAIN);
   }
+  // A file chosen or dropped goes to the game byte for byte, as the program
+  // reads one; a file larger than the program takes is refused unread.
   function replayFile(file) {
     if (!file) return;
-    file.text().then((text) => {
+    if (file.size > kMostRecordingBytes) {
+      say("The file " + file.name.slice(0, 200) + " is larger than 64 MiB, more than any match needs, so it is not replayed. The game plays on.");
+      return;
+    }
+    file.arrayBuffer().then((buffer) => {
+      notice.hidden = true;
       over.hidden = true;
-      ask(REPLAY, file.name, text);
+      ask(REPLAY, file.name, new Uint8Array(buffer));
+    }, (error) => {
+      say("The file " + file.name.slice(0, 200) + " cannot be read (" + (error.message || "no reason given") + "). The game plays on.");
     });
   }
 
@@ -436,10 +445,10 @@
     try {
       const response = await fetch(url);
       if (!response.ok) throw new Error("the server answered " + response.status);
-      const text = await response.text();
-      if (text.length > kMostRecordingBytes) throw new Error("it is larger than 64 MiB");
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      if (bytes.length > kMostRecordingBytes) throw new Error("it is larger than 64 MiB");
       const name = decodeURIComponent(url.pathname.split("/").pop() || "") || "recording.txt";
-      ask(REPLAY, name.slice(0, 200), text);
+      ask(REPLAY, name.slice(0, 200), bytes);
     } catch (error) {
       say("The recording at " + url.href.slice(0, 200) + " cannot be fetched (" + (error.message || "no answer") + "). The game plays as usual.");
     }

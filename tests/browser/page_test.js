@@ -249,6 +249,53 @@ test("a native recording chosen in the page replays there with the native trace"
   await page.close();
 });
 
+test("a recording of megabytes replays in the page as it does natively", async () => {
+  // A few megabytes of commands, where the page's memory once ran out at one.
+  const script = "idle\nkey N\nidle\nkey Enter\n" + "wait 0\n".repeat(450000) + "wait 6\nkey W\nwait 9\nkey 4\nwait 30\nkey B\n";
+  assert.ok(script.length > 3 * 1024 * 1024);
+  const native = h.runNative(script, ["--trace", "trace.json"]);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeTrace = fs.readFileSync(path.join(native.folder, "trace.json"), "utf8");
+
+  const { page, problems } = await h.openPage(browser, server, "?trace&pace=1000");
+  await page.evaluate(() => { Module.zepraPage.trace = ""; });
+  await page.setInputFiles("#file", { name: "long.txt", mimeType: "text/plain", buffer: Buffer.from(script) });
+  await page.waitForSelector("#over:not([hidden])", { timeout: 60000 });
+  assert.ok((await page.evaluate(() => Module.zepraPage.trace)).endsWith(nativeTrace), "the page's replay made the native trace");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a file with a NUL or over 64 MiB is refused on the page, which plays on and saves its match", async () => {
+  const { page, problems } = await h.openPage(browser, server, "?pace=400");
+  await page.keyboard.press("Shift+N");
+  await waitForStillPicture(page, 200);
+  // A NUL is a bad line, as the program says of the same file.
+  const withNul = "idle\nkey N\nidle\u0000\nkey B\n";
+  const native = h.runNative(withNul);
+  assert.equal(native.status, 2);
+  assert.match(native.stderr, /script\.txt:3: unknown command 'idle\\x00'/);
+  await page.setInputFiles("#file", { name: "nul.txt", mimeType: "text/plain", buffer: Buffer.from(withNul) });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("zepra: cannot replay"));
+  assert.match(await page.textContent("#status"), /^zepra: cannot replay nul\.txt:3: unknown command 'idle\\x00'/);
+  // One byte over the program's limit: refused before it is read.
+  const folder = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "zepra-large-"));
+  const large = path.join(folder, "large.txt");
+  fs.writeFileSync(large, Buffer.alloc(64 * 1024 * 1024 + 1, "#"));
+  await page.setInputFiles("#file", large);
+  await page.waitForSelector("#notice:not([hidden])", { timeout: 10000 });
+  assert.match(await page.textContent("#notice"), /large\.txt is larger than 64 MiB/);
+  fs.rmSync(folder, { recursive: true, force: true });
+  // The live match goes on, and saves as ever.
+  await page.keyboard.press("Enter");
+  await waitForStillPicture(page, 200);
+  const saved = await saveRecording(page);
+  assert.match(saved.text, /^# zepra \S+ recording, .*\n/);
+  assert.match(saved.text, /\nkey N\n/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The page's link to the match: its fragment, from the server's address on.
 async function sharedLink(page) {
   await page.click("#share");

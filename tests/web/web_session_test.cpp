@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/script_file.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/web/web_page.hpp"
 
@@ -325,6 +326,31 @@ TEST(PageReplay, EscEndsItAndABadRecordingIsRefusedWithItsLine) {
   // Stopped well before its thousand steps (50 s) were played.
   EXPECT_LT(page.now_ns(), 10'000 * kMs);
   EXPECT_NE(page.traces[1].find(R"({"op":"poll_key","result":"\u000d"})"), std::string::npos);
+}
+
+// Files the desktop refuses, the page refuses alike, in play and after the
+// end, and the match being played goes on and saves as ever.
+TEST(PageReplay, AFileTheDesktopRefusesIsRefusedAndTheLiveMatchStillSaves) {
+  const std::string too_large(hosts::common::kMostScriptBytes + 1, '#');
+  FakePage page(60'000 * kMs);
+  play_short_match(page);
+  page.ask(700, replay("nul.txt", std::string("idle\nkey N\0\n", 12)));
+  page.ask(800, replay("large.txt", too_large));
+  page.ask(1600, save());
+  page.ask(9000, replay("large.txt", too_large));
+  run_session(page, 1);
+
+  for (const std::string& said :
+       {std::string("zepra: cannot replay nul.txt:2: unknown key 'N\\x00'"),
+        std::string("zepra: replay large.txt is larger than 64 MiB, more than any match needs")}) {
+    EXPECT_NE(std::find(page.statuses.begin(), page.statuses.end(), said), page.statuses.end())
+        << said;
+  }
+  ASSERT_EQ(page.files.size(), 1u);
+  const hosts::headless::ScriptRun native =
+      hosts::headless::run_script_text(page.files[0].second, "match.txt");
+  EXPECT_EQ(native.exit_status, 0) << native.error_line;
+  EXPECT_NE(native.trace.find(R"({"op":"poll_key","result":"W"})"), std::string::npos);
 }
 
 TEST(PagePace, AtAPromptTheHostSleepsInLongStretches) {

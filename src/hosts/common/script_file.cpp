@@ -30,9 +30,7 @@ std::string prefixed(const std::string& message) {
 }
 
 [[noreturn]] void refuse_size(const std::string& what) {
-  throw ScriptLoadError(prefixed(what + " is larger than " +
-                                 std::to_string(kMostScriptBytes >> 20) +
-                                 " MiB, more than any match needs"));
+  throw ScriptLoadError(prefixed(too_large_script(what)));
 }
 
 // The whole of a file descriptor's contents, read a piece at a time and

@@ -24,6 +24,14 @@ namespace hosts::common {
 // it; a larger file is a mistake or a hostile one.
 inline constexpr std::size_t kMostScriptBytes = std::size_t{64} << 20;
 
+// Why `what` (a script or recording, named as messages name it) is
+// refused for its size, without the program's name: the desktop and the
+// page say it alike.
+inline std::string too_large_script(const std::string& what) {
+  return what + " is larger than " + std::to_string(kMostScriptBytes >> 20) +
+         " MiB, more than any match needs";
+}
+
 // A script that cannot be read, or has a bad line. what() is the whole
 // message for standard error, e.g. "zepra: cannot read script a.txt: No such
 // file or directory" or "zepra: a.txt:12: unknown key 'Enterr'".

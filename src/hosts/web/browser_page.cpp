@@ -24,17 +24,24 @@ EM_JS(void, zepra_page_take_key, (char* key, int key_size, char* code, int code_
   stringToUTF8(event.key, key, key_size);
   stringToUTF8(event.code, code, code_size);
 });
+// A request's text is a file's bytes as they stand (a Uint8Array: a NUL
+// among them is the file's, not an end), or a string taken as UTF-8.
 EM_JS(int, zepra_page_request_sizes, (int* name_bytes, int* text_bytes), {
   const request = Module.zepraPage.requests[0];
   if (!request) return -1;
   HEAP32[name_bytes >> 2] = lengthBytesUTF8(request.name) + 1;
-  HEAP32[text_bytes >> 2] = lengthBytesUTF8(request.text) + 1;
+  HEAP32[text_bytes >> 2] =
+      request.text instanceof Uint8Array ? request.text.length : lengthBytesUTF8(request.text);
   return request.kind;
 });
 EM_JS(void, zepra_page_take_request, (char* name, int name_size, char* text, int text_size), {
   const request = Module.zepraPage.requests.shift();
   stringToUTF8(request.name, name, name_size);
-  stringToUTF8(request.text, text, text_size);
+  if (request.text instanceof Uint8Array) {
+    HEAPU8.set(request.text, text);
+  } else {
+    stringToUTF8(request.text, text, text_size + 1);
+  }
 });
 EM_JS(void, zepra_page_show, (const std::uint8_t* rgba, int x, int y, int width, int height, int screen_width, int screen_height), {
   Module.zepraPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height, screen_width, screen_height);
@@ -122,10 +129,12 @@ std::optional<PageRequest> BrowserPage::next_request() {
   const int kind = zepra_page_request_sizes(&name_bytes, &text_bytes);
   if (kind < 0) return std::nullopt;
   std::string name(static_cast<std::size_t>(name_bytes), '\0');
-  std::string text(static_cast<std::size_t>(text_bytes), '\0');
+  // One byte more for the terminator a string's copy writes; the text is
+  // then exactly text_bytes long, NULs and all.
+  std::string text(static_cast<std::size_t>(text_bytes) + 1, '\0');
   zepra_page_take_request(name.data(), name_bytes, text.data(), text_bytes);
   name.resize(name.find('\0'));
-  text.resize(text.find('\0'));
+  text.resize(static_cast<std::size_t>(text_bytes));
   PageRequest request;
   switch (kind) {
     case 1:

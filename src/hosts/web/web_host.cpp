@@ -11,10 +11,28 @@
 
 #include "hosts/common/frame_view.hpp"
 #include "hosts/common/key_map.hpp"
+#include "hosts/common/message_text.hpp"
 #include "hosts/common/pc_key_codes.hpp"
+#include "hosts/common/script_file.hpp"
 #include "hosts/web/dom_keys.hpp"
+#include "program_identity.hpp"
 
 namespace hosts::web {
+
+std::optional<common::Script> page_replay_script(const PageRequest& request, std::string& refusal) {
+  if (request.text.size() > common::kMostScriptBytes) {
+    // The desktop's own words for a file that large.
+    refusal = std::string(app::kProgramName) + ": " +
+              common::too_large_script("replay " + common::shown_text(request.name));
+    return std::nullopt;
+  }
+  try {
+    return common::parse_script(request.text, request.name);
+  } catch (const common::ScriptError& error) {
+    refusal = std::string(app::kProgramName) + ": cannot replay " + error.what();
+    return std::nullopt;
+  }
+}
 
 namespace {
 
@@ -304,15 +322,17 @@ void WebHost::handle_request(PageRequest request) {
         page_.set_status("a replay is not recorded again: save the recording while you play");
       }
       break;
-    case PageRequest::Kind::Replay:
-      try {
-        replay_ = common::parse_script(request.text, request.name);
+    case PageRequest::Kind::Replay: {
+      std::string refusal;
+      if (std::optional<common::Script> replay = page_replay_script(request, refusal)) {
+        replay_ = std::move(replay);
         replay_text_ = std::move(request.text);
         stop_asked_ = true;
-      } catch (const common::ScriptError& error) {
-        page_.set_status(std::string("zepra: cannot replay ") + error.what());
+      } else {
+        page_.set_status(refusal);
       }
       break;
+    }
     case PageRequest::Kind::PlayAgain:
       // Only offered once the game has ended.
       break;

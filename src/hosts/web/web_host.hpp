@@ -43,6 +43,12 @@
 
 namespace hosts::web {
 
+// The recording in a Replay request, read as the desktop's --replay reads a
+// file: at most common::kMostScriptBytes, every byte as it stands (a NUL
+// is a bad line, as it is there). Nothing, with `refusal` set to the line
+// for the page's status, when it is refused.
+std::optional<common::Script> page_replay_script(const PageRequest& request, std::string& refusal);
+
 using RealNs = common::RealNs;
 
 // A live run's recording: the text the run's recorder writes, and its name.

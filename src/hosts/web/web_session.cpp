@@ -152,15 +152,15 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
           page_.set_status("a replay is not recorded again: save the recording while you play");
         }
         break;
-      case PageRequest::Kind::Replay:
-        try {
-          std::optional<common::Script> replay = common::parse_script(request->text, request->name);
+      case PageRequest::Kind::Replay: {
+        std::string refusal;
+        if (std::optional<common::Script> replay = page_replay_script(*request, refusal)) {
           replay_text_ = std::move(request->text);
           return std::optional<std::optional<common::Script>>(std::move(replay));
-        } catch (const common::ScriptError& error) {
-          page_.set_status(std::string("zepra: cannot replay ") + error.what());
         }
+        page_.set_status(refusal);
         break;
+      }
     }
   }
   return std::nullopt;
