@@ -8,7 +8,12 @@
 # undone on the way out; the only addresses are 10.77.x.1/2 inside the two
 # namespaces.
 #
-#   netns_match_test.sh ZEPRA SCRIPTS_FOLDER [DELAY_MS] [LOSS_PERCENT]
+#   netns_match_test.sh ZEPRA SCRIPTS_FOLDER [DELAY_MS] [LOSS_PERCENT] [RELAY]
+#
+# With RELAY (the zepra-relay program) the two meet through it instead: the
+# relay runs in the joiner's namespace, so the host's leg to it crosses the
+# delay and the loss (of TCP segments then, as well as UDP packets), and the
+# host's match code, printed on standard error, is the joiner's --join.
 #
 # Needs root (CI has it). Elsewhere it skips (status 77) saying why; with
 # CI=true it fails instead, so the test can never pass unrun there.
@@ -17,6 +22,7 @@ zepra=$1
 scripts=$2
 delay=${3:-80}
 loss=${4:-10}
+relay=${5:-}
 
 skip() {
   if [ "${CI:-}" = "true" ]; then
@@ -73,18 +79,42 @@ if [ "$loss" -gt 0 ]; then
     ip netns exec "zepra-$side-$tag" nft -f - <<NFT
 add table inet zepra_loss
 add chain inet zepra_loss in { type filter hook input priority 0; policy accept; }
-add rule inet zepra_loss in iifname "tap-$side" meta l4proto udp numgen random mod 100 < $loss drop
+add rule inet zepra_loss in iifname "tap-$side" meta l4proto { udp, tcp } numgen random mod 100 < $loss drop
 NFT
   done
 fi
 
 mkdir -p "$work/host" "$work/join"
 start=$(date +%s)
+if [ -z "$relay" ]; then
+  host_place=(--host "10.77.$subnet.1:7531")
+else
+  url=ws://10.77.$subnet.2:7532
+  ip netns exec "$ns_b" "$relay" --listen "10.77.$subnet.2:7532" 2>"$work/relay.err" &
+  echo $! >"$work/relay.pid"
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$work/relay.err" && break
+    sleep 0.05
+  done
+  host_place=(--host --relay "$url")
+fi
 (cd "$work/host" && exec ip netns exec "$ns_a" timeout 300 "$zepra" --headless "$scripts/host.txt" \
-  --host "10.77.$subnet.1:7531" --trace trace.jsonl --record match.txt) 2>"$work/host.err" &
+  "${host_place[@]}" --trace trace.jsonl --record match.txt) 2>"$work/host.err" &
 host_pid=$!
+if [ -z "$relay" ]; then
+  join_place=(--join "10.77.$subnet.1:7531")
+else
+  code=
+  for _ in $(seq 200); do
+    code=$(sed -n 's/^match code: //p' "$work/host.err")
+    [ -n "$code" ] && break
+    sleep 0.05
+  done
+  [ -n "$code" ] || { echo "netns test: the host printed no match code" >&2; cat "$work/host.err" >&2; exit 1; }
+  join_place=(--join "$code" --relay "$url")
+fi
 (cd "$work/join" && exec ip netns exec "$ns_b" timeout 300 "$zepra" --headless "$scripts/join.txt" \
-  --join "10.77.$subnet.1:7531" --trace trace.jsonl --record match.txt) 2>"$work/join.err" &
+  "${join_place[@]}" --trace trace.jsonl --record match.txt) 2>"$work/join.err" &
 join_pid=$!
 status=0
 wait "$join_pid" || { echo "netns test: the joiner ended with $?" >&2; status=1; }
@@ -96,6 +126,6 @@ if ! cmp -s "$work/host/trace.jsonl" "$work/join/trace.jsonl"; then
 fi
 grep -q 'IS THE WINNER' "$work/host/trace.jsonl" ||
   { echo "netns test: the match did not reach its end" >&2; status=1; }
-echo "netns test: a whole match with ${delay} ms each way and ${loss}% loss took" \
+echo "netns test: a whole match${relay:+ through a relay} with ${delay} ms each way and ${loss}% loss took" \
   "$(( $(date +%s) - start )) s; traces $(wc -l <"$work/host/trace.jsonl") lines, the same: $([ $status = 0 ] && echo yes || echo no)"
 exit $status
