@@ -178,6 +178,13 @@
       return Number.isInteger(pace) && pace >= 1 && pace <= 10000 ? pace : 100;
     },
     wantsTrace() { return address.has("trace"); },
+    // ?computer=1|2|both and ?demo: the computer's cycles (0 none, 3 both).
+    computerCycles() {
+      if (address.has("demo")) return 3;
+      return { "1": 1, "2": 2, both: 3 }[address.get("computer")] || 0;
+    },
+    // ?level=easy|normal|hard: 1 easy, 2 hard, 0 normal.
+    computerLevel() { return { easy: 1, hard: 2 }[address.get("level")] || 0; },
   };
 
   function ask(kind, name = "", text = "") {

@@ -231,6 +231,30 @@ test("a match saved from the page replays natively with the page's own trace", a
   await page.close();
 });
 
+test("?demo and ?computer=2&level=hard bring the computer into the page, whose match replays natively", async () => {
+  for (const [query, title] of [
+    ["?demo&pace=400", "computer vs computer (normal)"],
+    ["?computer=2&level=hard&pace=400", "you vs computer (hard)"],
+  ]) {
+    const { page, problems } = await h.openPage(browser, server, query);
+    await page.waitForFunction((t) => document.getElementById("status").textContent.includes(t),
+                               title, { timeout: 10000 });
+    if (query.includes("computer=2")) {
+      await page.keyboard.press("Shift+N");
+      await page.waitForTimeout(300);
+      await page.keyboard.press("Enter");
+    }
+    // A few rounds' worth of play at four times the pace.
+    await page.waitForTimeout(4000);
+    const saved = await saveRecording(page);
+    assert.match(saved.text, /\nkey [8246]\n/, `${query}: the computer steered cycle 2`);
+    const run = h.runNative(saved.text, []);
+    assert.equal(run.status, 0, run.stderr);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
 test("a native recording chosen in the page replays there with the native trace", async () => {
   const script = "idle\nkey N\nidle\nkey Enter\nwait 6\nkey W\nwait 9\nkey 4\nwait 12\nkey D\nwait 30\nkey B\n";
   const native = h.runNative(script, ["--trace", "trace.json"]);

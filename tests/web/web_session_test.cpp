@@ -217,6 +217,51 @@ TEST(PageRecording, SavedInTheMiddleReplaysUpToThatMomentAndTheMatchGoesOn) {
   EXPECT_EQ(replayed.find(R"({"op":"poll_key","result":"A"})"), std::string::npos);
 }
 
+// The computer in the page, as the address asks for it: against the page's
+// player, or both cycles in a demonstration; the recording of its match
+// replays natively with the page's trace.
+TEST(PageComputer, PlaysAsItDoesInTheWindowAndItsMatchReplaysExactly) {
+  struct Case {
+    const char* computer;
+    bool person_types;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"2", true, "you vs computer (hard) - recording this match: Save recording keeps it"},
+      {"both", false,
+       "computer vs computer (hard) - recording this match: Save recording keeps it"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.computer);
+    FakePage page(20'000 * kMs);
+    if (test.person_types) {
+      page.press(400, "N");
+      page.press(900, "Enter");
+    }
+    page.ask(15'000, save());
+    hosts::web::SessionSettings settings = traced();
+    settings.computer = test.computer;
+    settings.level = "hard";
+    try {
+      hosts::web::WebSession(page, settings).run(1);
+    } catch (const TestTimeUp&) {
+    }
+    ASSERT_EQ(page.files.size(), 1u);
+    const std::string& recording = page.files[0].second;
+    // The computer's cycle 2 turned: one of its keys reached the game.
+    bool steered = false;
+    for (const char* key : {"key 8\n", "key 2\n", "key 4\n", "key 6\n"}) {
+      steered = steered || recording.find(key) != std::string::npos;
+    }
+    EXPECT_TRUE(steered) << recording;
+    EXPECT_NE(std::find(page.statuses.begin(), page.statuses.end(), test.title),
+              page.statuses.end());
+    const hosts::headless::ScriptRun native =
+        hosts::headless::run_script_text(recording, "match.txt");
+    EXPECT_EQ(native.exit_status, 0) << native.error_line;
+  }
+}
+
 TEST(PageShare, TheLinkCarriesTheMatchPlayedSoFarOrTheReplayJustSeen) {
   const std::string script = "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nwait 20\n";
   const PageRequest share{PageRequest::Kind::Share, {}, {}};

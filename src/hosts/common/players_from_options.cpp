@@ -1,30 +1,7 @@
 // Players by name and from the command line.
 #include "hosts/common/players_from_options.hpp"
 
-#include "players/computer_player.hpp"
-#include "players/pilot.hpp"
-
 namespace hosts::common {
-
-std::unique_ptr<keys::KeySource> player_source(std::string_view name, const game::GameState& state,
-                                               int player, bool answers_prompts, bool in_pair) {
-  // Each cycle's computer has its own seed, so the two sides of a
-  // computer-against-computer game do not draw the same chances.
-  std::unique_ptr<players::Pilot> pilot =
-      players::make_pilot(name, static_cast<std::uint32_t>(player));
-  if (!pilot) return nullptr;
-  return std::make_unique<players::ComputerPlayer>(
-      state, player, std::move(pilot), answers_prompts,
-      in_pair ? players::KeyOrder::Alternating : players::KeyOrder::OpponentFirst);
-}
-
-std::unique_ptr<keys::KeySource> pair_source(std::string_view player1, std::string_view player2,
-                                             const game::GameState& state, bool answers_prompts) {
-  std::unique_ptr<keys::KeySource> first = player_source(player1, state, 1, answers_prompts, true);
-  std::unique_ptr<keys::KeySource> second = player_source(player2, state, 2, false, true);
-  if (!first || !second) return nullptr;
-  return std::make_unique<players::ComputerPair>(state, std::move(first), std::move(second));
-}
 
 namespace {
 

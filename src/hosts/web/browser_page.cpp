@@ -69,6 +69,10 @@ EM_JS(void, zepra_page_append_trace, (const char* text, int length), {
 EM_JS(void, zepra_page_game_over, (const char* message), { Module.zepraPage.gameOver(UTF8ToString(message)); });
 EM_JS(int, zepra_page_pace_percent, (), { return Module.zepraPage.pacePercent(); });
 EM_JS(int, zepra_page_wants_trace, (), { return Module.zepraPage.wantsTrace() ? 1 : 0; });
+// 0 none, 1 or 2 that cycle, 3 both.
+EM_JS(int, zepra_page_computer_cycles, (), { return Module.zepraPage.computerCycles(); });
+// 0 normal, 1 easy, 2 hard.
+EM_JS(int, zepra_page_computer_level, (), { return Module.zepraPage.computerLevel(); });
 // clang-format on
 
 // The flags of a key event, as page.js packs them.
@@ -267,6 +271,30 @@ int BrowserPage::pace_percent() {
 
 bool BrowserPage::wants_trace() {
   return zepra_page_wants_trace() != 0;
+}
+
+std::string BrowserPage::computer_cycles() {
+  switch (zepra_page_computer_cycles()) {
+    case 1:
+      return "1";
+    case 2:
+      return "2";
+    case 3:
+      return "both";
+    default:
+      return {};
+  }
+}
+
+std::string BrowserPage::computer_level() {
+  switch (zepra_page_computer_level()) {
+    case 1:
+      return "easy";
+    case 2:
+      return "hard";
+    default:
+      return "normal";
+  }
 }
 
 }  // namespace hosts::web

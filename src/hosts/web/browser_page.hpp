@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hosts/web/web_page.hpp"
@@ -33,6 +34,10 @@ class BrowserPage : public Page {
   // What the page's address asks for: ?pace=PERCENT and ?trace.
   static int pace_percent();
   static bool wants_trace();
+  // The computer the address asks for: ?computer=1|2|both, ?demo (both),
+  // and ?level=easy|normal|hard; "" for none or a word it does not know.
+  static std::string computer_cycles();
+  static std::string computer_level();
 
  private:
   // Colours as the canvas takes them: red, green, blue, alpha bytes, for

@@ -1,6 +1,7 @@
 // The page's program: the web session over the browser page, for as long as
 // the page is open. What the address asks for (?pace=PERCENT, ?trace) is
-// read once at the start.
+// read once at the start, and the computer it asks for (?computer=2&level=hard,
+// ?demo).
 #include <ctime>
 #include <string>
 
@@ -27,6 +28,8 @@ int main() {
   hosts::web::SessionSettings settings;
   settings.pace_percent = hosts::web::BrowserPage::pace_percent();
   settings.trace = hosts::web::BrowserPage::wants_trace();
+  settings.computer = hosts::web::BrowserPage::computer_cycles();
+  settings.level = hosts::web::BrowserPage::computer_level();
   settings.recording_name = [] {
     return std::string(app::kProgramName) + "-match-" + local_stamp("%Y%m%d-%H%M%S") + ".txt";
   };

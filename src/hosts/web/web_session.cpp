@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "hosts/common/computer_players.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/replay_index.hpp"
 #include "hosts/common/replay_seek.hpp"
@@ -96,6 +97,17 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
     replay_name_ = replay->name;
   } else {
     host.record_to(*recording);
+    // The computer plays as it does in the window: after the page's own
+    // keys, player 1's first.
+    common::ComputerPlayers computer =
+        common::computer_players(settings_.computer, settings_.level, run.state());
+    for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
+      run.add_player(std::move(source));
+    }
+    run.describe_players(computer.title, computer.attract_mode);
+    if (!computer.title.empty()) {
+      page_.set_status(computer.title + " - recording this match: Save recording keeps it");
+    }
   }
   // The end as every host takes it: the recording and the trace are whole.
   // A replay seeking back runs again from the start, on a new machine and

@@ -18,6 +18,10 @@ namespace hosts::web {
 struct SessionSettings {
   int pace_percent = 100;  // emulated time runs at this percentage of real time
   bool trace = false;      // hand the page the call trace of every run
+  // The computer's cycles in every live match ("1", "2", "both", or "" for
+  // two people at the keyboard) and its level ("easy", "normal", "hard").
+  std::string computer;
+  std::string level;
   // The name and first lines of a new recording (the page's clock gives the
   // date and time).
   std::function<std::string()> recording_name;
