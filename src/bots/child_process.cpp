@@ -251,12 +251,15 @@ ChildProcess::ChildProcess(const std::string& command) {
     throw;
   }
 
+  // The child's word if it cannot become the shell; above the standard
+  // descriptors like the others, which the child's dup2 calls replace.
   std::array<int, 2> report{-1, -1};
-  if (pipe2(report.data(), O_CLOEXEC) != 0) {
-    const int error = errno;
+  try {
+    report = make_pipe();
+  } catch (...) {
     close_both(to_child);
     close_both(from_child);
-    throw ChildError(system_error("cannot make a pipe", error));
+    throw;
   }
   // An orphan anywhere below us comes to us rather than to init: a bot that
   // has ended may not leave anything running (see end()).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,35 @@ TEST(ChildProcessTest, GetsOnlyItsStandardDescriptorsAndOurFolder) {
   char folder[4096];
   ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
   EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2", folder}));
+}
+
+// Started while our own standard input and output are closed (as a daemon
+// might run us), the child still gets its three and nothing else: no pipe
+// of ours may land on them.
+TEST(ChildProcessTest, GetsItsStandardDescriptorsWhenOursAreClosed) {
+  const int saved_input = ::dup(0);
+  const int saved_output = ::dup(1);
+  ASSERT_GE(saved_input, 0);
+  ASSERT_GE(saved_output, 0);
+  ::close(0);
+  ::close(1);
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace("ls /proc/$$/fd; exit 0");
+  } catch (...) {
+  }
+  ::dup2(saved_input, 0);
+  ::dup2(saved_output, 1);
+  ::close(saved_input);
+  ::close(saved_output);
+  ASSERT_TRUE(child.has_value());
+  std::vector<std::string> lines;
+  for (;;) {
+    const ChildProcess::Incoming incoming = line_within_patience(*child);
+    if (incoming.kind != Kind::Line) break;
+    lines.push_back(incoming.line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(ChildProcessTest, AnswersWhatItIsSentLineByLine) {
