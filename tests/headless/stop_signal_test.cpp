@@ -141,8 +141,8 @@ TEST_P(HeadlessStop, EndsCleanlyWithTheTraceAndTheFinalDump) {
 
 // A run that waits, for a bot that never answers, for a joiner who never
 // comes or for a host who is not there, still ends at once on a stop
-// signal (the run's own limits are ten minutes here), with its trace whole
-// and its final dump written.
+// signal (the run's own limits are ten minutes here), with its trace whole,
+// its recording ended and its final dump written.
 TEST(HeadlessStopWhileWaiting, EndsOnTheSignalWhereverItWaits) {
   struct Case {
     const char* name;
@@ -166,7 +166,9 @@ TEST(HeadlessStopWhileWaiting, EndsOnTheSignalWhereverItWaits) {
     const TempFolder folder;
     const TempFolder capture;
     write_file(folder.file("long.txt"), c.script);
-    const pid_t pid = start_zepra(folder, capture.file("err"), c.arguments);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--record", "rec.txt"});
+    const pid_t pid = start_zepra(folder, capture.file("err"), arguments);
     ASSERT_GT(pid, 0);
     const auto give_up = std::chrono::steady_clock::now() + 10s;
     while (!has_temporary(folder) && std::chrono::steady_clock::now() < give_up) {
@@ -183,9 +185,12 @@ TEST(HeadlessStopWhileWaiting, EndsOnTheSignalWhereverItWaits) {
     const std::string err = read_file(capture.file("err"));
     EXPECT_EQ(WEXITSTATUS(*raw), 143) << err;
     EXPECT_TRUE(err.ends_with("zepra: stopped by SIGTERM\n")) << err;
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"end.json", "long.txt", "t.jsonl"}));
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"end.json", "long.txt", "rec.txt", "t.jsonl"}));
     const std::string trace = read_file(folder.file("t.jsonl"));
     EXPECT_TRUE(trace.ends_with('\n')) << trace;
+    EXPECT_TRUE(read_file(folder.file("rec.txt")).ends_with("\nend\n"))
+        << read_file(folder.file("rec.txt"));
     EXPECT_NE(read_file(folder.file("end.json")).find("\"screen\""), std::string::npos);
   }
 }
