@@ -262,6 +262,29 @@ TEST(PageComputer, PlaysAsItDoesInTheWindowAndItsMatchReplaysExactly) {
   }
 }
 
+TEST(PageKeys, EscNeverReachesTheGameAndEndsADemonstration) {
+  FakePage page(3'000 * kMs);
+  page.press(400, "Escape", "Escape");
+  page.press(900, "N");
+  page.ask(1500, save());
+  run_session(page, 1);
+  ASSERT_EQ(page.files.size(), 1u);
+  const std::string& recording = page.files[0].second;
+  EXPECT_EQ(recording.find("key Esc"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("key N"), std::string::npos) << recording;
+
+  // In a demonstration Esc ends the run.
+  FakePage demo(60'000 * kMs);
+  demo.press(2000, "Escape", "Escape");
+  hosts::web::SessionSettings settings = traced();
+  settings.computer = "both";
+  try {
+    hosts::web::WebSession(demo, settings).run(1);
+  } catch (const TestTimeUp&) {
+  }
+  EXPECT_LT(demo.now_ns(), 10'000 * kMs) << "the demonstration went on after Esc";
+}
+
 TEST(PageShare, TheLinkCarriesTheMatchPlayedSoFarOrTheReplayJustSeen) {
   const std::string script = "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nwait 20\n";
   const PageRequest share{PageRequest::Kind::Share, {}, {}};

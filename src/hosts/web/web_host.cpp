@@ -306,6 +306,15 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
     return false;
   }
   watch_locks(key);
+  // Esc is the page's, never the game's: it ends a demonstration and
+  // otherwise does nothing (a recording or a script can still type it).
+  const bool escape =
+      result.keystrokes.size() == 1 &&
+      result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape);
+  if (escape) {
+    if (run_.attract_mode() && !key.repeat) stop_asked_ = true;
+    return false;
+  }
   keys::KeySink& keyboard = run_.typist_sink(machine);
   if (result.break_key) keyboard.press_break();
   for (const services::Keystroke& keystroke : result.keystrokes) keyboard.type(keystroke);
