@@ -11,6 +11,7 @@
 #include "hosts/common/pad_map.hpp"
 #include "option_checks.hpp"
 #include "relay/match_code.hpp"
+#include "services/exit_status.hpp"
 
 namespace app {
 
@@ -166,7 +167,7 @@ std::optional<int> settle_desktop_options(const CLI::App& cli, AppOptions& optio
     say("settings not saved: " +
         hosts::common::shown_text(options.settings_file, options.settings_file.size()) +
         " could not be read");
-    return 1;
+    return services::kExitUsage;
   }
   if (options.save_settings) {
     hosts::common::write_desktop_settings(settings_of(options), loaded.document);
@@ -175,12 +176,12 @@ std::optional<int> settle_desktop_options(const CLI::App& cli, AppOptions& optio
       say("settings saved in " + options.settings_file);
     } catch (const hosts::common::OutputError& error) {
       say(error.what());
-      return 1;
+      return services::kExitUsage;
     }
   }
   if (options.print_keys) {
     std::cout << key_map_of(options).describe_all();
-    return 0;
+    return services::kExitSuccess;
   }
   return std::nullopt;
 }

@@ -18,7 +18,7 @@ set(allowed_bots services/ game/ keys/ bots/ program_identity)
 # nothing of the game).
 set(allowed_online services/ keys/ online/ relay/ program_identity)
 # The relay knows nothing of the game, nor of the program that plays it.
-set(allowed_relay relay/ program_identity)
+set(allowed_relay relay/ services/exit_status.hpp program_identity)
 set(allowed_hosts_common services/ game/ keys/ players/ bots/ hosts/common/ program_identity)
 set(allowed_run services/ game/ keys/ players/ bots/ online/ hosts/common/ run/ program_identity)
 set(allowed_hosts_headless

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "services/exit_status.hpp"
+
 extern char** environ;
 
 namespace bots {
@@ -114,7 +116,7 @@ std::string describe_status(int status) {
 [[noreturn]] void report_and_exit(int report_fd) {
   const int error = errno;
   [[maybe_unused]] const ssize_t ignored = ::write(report_fd, &error, sizeof error);
-  ::_exit(127);
+  ::_exit(services::kExitCannotStartProgram);
 }
 
 [[noreturn]] void become_shell(int input_fd, int output_fd, int report_fd, char* const* arguments) {

@@ -14,6 +14,7 @@
 
 #include "program_identity.hpp"
 #include "relay/server.hpp"
+#include "services/exit_status.hpp"
 
 namespace {
 
@@ -77,13 +78,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return cli.exit(error);
     std::cerr << kName << ": " << error.what() << "\n";
-    return 2;
+    return services::kExitUsage;
   }
   std::string error;
   const auto where = relay::read_listen_place(listen, error);
   if (!where) {
     std::cerr << kName << ": --listen " << error << "\n";
-    return 2;
+    return services::kExitUsage;
   }
   settings.limits.max_matches = static_cast<std::size_t>(max_matches);
   settings.limits.max_spectators = static_cast<std::size_t>(max_spectators);
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     io.run();
   } catch (const relay::ServerError& failure) {
     std::cerr << kName << ": " << failure.what() << "\n";
-    return 1;
+    return services::kExitFailure;
   }
-  return 0;
+  return services::kExitSuccess;
 }

@@ -1,5 +1,6 @@
-// The program's exit statuses, defined once for every layer: the services
-// end a run with the first two, the hosts and main add the others.
+// The program's exit statuses, defined once for every layer and every
+// program of the project (the game, the tournament, the relay): the
+// services end a run with the first two, the hosts and main add the others.
 #pragma once
 
 namespace services {
@@ -16,5 +17,15 @@ inline constexpr int kExitUsage = 2;
 // A bot ended a headless run: a malformed line, an exit, or silence past
 // its time limit.
 inline constexpr int kExitBotFailed = 3;
+// A headless run stopped by a signal ends as the shell reports a process
+// the signal killed: 128 and the signal's number (SIGTERM 143, SIGINT 130,
+// SIGHUP 129), though it ended cleanly.
+inline constexpr int kExitSignalBase = 128;
+constexpr int exit_status_for_signal(int signal_number) {
+  return kExitSignalBase + signal_number;
+}
+// A bot's child process whose program could not be started at all, as a
+// shell says it (command not found).
+inline constexpr int kExitCannotStartProgram = 127;
 
 }  // namespace services

@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "bots/bot_player.hpp"
+#include "services/exit_status.hpp"
 #include "tournament/match_play.hpp"
 
 namespace tournament {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kPointsToWin = 10;
 
 struct Options {
@@ -101,7 +101,7 @@ int usage(std::ostream& err, const std::string& message) {
       << "\nusage: zepra --tournament [--matches N] [--threads T] [--bot-timeout MS] "
          "PLAYER_A PLAYER_B\n"
          "  PLAYER: easy, normal, hard, baseline, or bot:COMMAND (a bot, docs/bots.md)\n";
-  return kUsageError;
+  return services::kExitUsage;
 }
 
 double percent(long long part, long long whole) {
@@ -141,7 +141,7 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
                              : options.bot_timeout_ms) = static_cast<int>(value);
     } else if (word == "--help") {
       usage(out, "plays whole headless matches between two players");
-      return 0;
+      return services::kExitSuccess;
     } else if (word.starts_with("--")) {
       return usage(err, "unknown tournament option " + word);
     } else {
@@ -231,7 +231,7 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
     if (!decisions.empty())
       out << "  " << names[static_cast<std::size_t>(side)] << " " << decisions << '\n';
   }
-  return 0;
+  return services::kExitSuccess;
 }
 
 }  // namespace tournament

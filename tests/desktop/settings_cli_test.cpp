@@ -142,7 +142,7 @@ TEST(SettingsCli, ASettingsFileThatCannotBeWrittenIsAnErrorThatNamesIt) {
   std::ofstream(std::filesystem::path(home.config_file()).parent_path().parent_path().string())
       << "in the way";
   const Outcome outcome = home.run("--save-settings --print-keys");
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("zepra: cannot write " + home.config_file()), std::string::npos)
       << outcome.err;
 }
@@ -193,7 +193,7 @@ TEST(SettingsCli, AFileThatIsNotReadIsSaidOnceAndNeverWrittenOver) {
       }
       const Outcome outcome = home.run(arguments, prefix);
       const bool saving = std::string(arguments).starts_with("--save-settings");
-      EXPECT_EQ(outcome.status, saving ? 1 : 0) << outcome.err;
+      EXPECT_EQ(outcome.status, saving ? 2 : 0) << outcome.err;
       EXPECT_NE(outcome.out.find(saving ? "" : kClassicLine), std::string::npos)
           << "the defaults stand\n"
           << outcome.out;

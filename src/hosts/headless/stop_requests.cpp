@@ -4,6 +4,7 @@
 #include <string>
 
 #include "program_identity.hpp"
+#include "services/exit_status.hpp"
 #include "services/service_error.hpp"
 
 namespace hosts::headless {
@@ -70,7 +71,7 @@ std::optional<services::ProgramEnd> StopRequests::take_late() {
   const int signal_number = take_pending();
   if (signal_number == 0) return std::nullopt;
   return services::ProgramEnd{
-      services::ProgramEnd::Reason::HostStopped, 128 + signal_number,
+      services::ProgramEnd::Reason::HostStopped, services::exit_status_for_signal(signal_number),
       std::string(app::kProgramName) + ": stopped by " + signal_name(signal_number)};
 }
 

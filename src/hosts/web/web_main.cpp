@@ -9,6 +9,7 @@
 #include "hosts/web/browser_page.hpp"
 #include "hosts/web/web_session.hpp"
 #include "program_identity.hpp"
+#include "services/exit_status.hpp"
 
 namespace {
 
@@ -40,5 +41,5 @@ int main() {
            ")";
   };
   hosts::web::WebSession(page, std::move(settings)).run();
-  return 0;
+  return services::kExitSuccess;
 }
