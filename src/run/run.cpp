@@ -12,6 +12,7 @@ Run::Run(RunSettings settings) : settings_(std::move(settings)) {
   }
   if (settings_.recording != nullptr) {
     recorder_.emplace(*settings_.recording, settings_.recording_header);
+    records_once_.emplace(*recorder_);
   }
 }
 
@@ -30,13 +31,13 @@ void Run::go_online(std::unique_ptr<Peer> peer) {
 }
 
 void Run::call_began(const keys::HostMoment& now) {
-  if (recorder_) recorder_->host_called(now);
+  if (records_once_) records_once_->host_called(now);
 }
 
 keys::TypeAhead& Run::type_ahead(services::Machine& machine) {
   if (!type_ahead_ || type_ahead_machine_ != &machine) {
     type_ahead_.emplace(machine);
-    type_ahead_->listen(recorder());
+    type_ahead_->listen(records_once_ ? &*records_once_ : nullptr);
     type_ahead_machine_ = &machine;
   }
   return *type_ahead_;
@@ -63,6 +64,7 @@ hosts::common::RunEnd Run::play(
     if (!first) {
       state_ = game::GameState{};
       if (trace_once_) trace_once_->run_started_again();
+      if (records_once_) records_once_->run_started_again();
     }
     type_ahead_.reset();
     type_ahead_machine_ = nullptr;

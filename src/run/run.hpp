@@ -132,6 +132,20 @@ class Run {
   Peer* peer() const { return peer_.get(); }
   keys::KeyGate* gate() const { return gate_; }
 
+  // A replay that records only once taken over (T): the recorder hears
+  // nothing until record_from_next_start(), and the next start of the run
+  // (a hosts::common::RunAgainTo back to where T was pressed) is recorded
+  // from its first call.
+  void hold_recording() {
+    if (records_once_) records_once_->hold();
+  }
+  void record_from_next_start() {
+    if (records_once_) records_once_->record_from_next_start();
+  }
+  // Whether the trace holds more than this run has made so far (a replay
+  // that went back): a play that takes another way from here would not be
+  // traced as it goes.
+  bool traced_further() const { return trace_once_ && trace_once_->behind_furthest(); }
   // The recorder, when the run records; a host may ask it to report a
   // failed write.
   hosts::common::ScriptRecorder* recorder() { return recorder_ ? &*recorder_ : nullptr; }
@@ -173,6 +187,7 @@ class Run {
   std::optional<hosts::common::TraceWriter> trace_;
   std::optional<hosts::common::CallsOnce> trace_once_;
   std::optional<hosts::common::ScriptRecorder> recorder_;
+  std::optional<hosts::common::RecordsOnce> records_once_;
   std::optional<services::Machine> machine_;
   std::optional<keys::TypeAhead> type_ahead_;
   const services::Machine* type_ahead_machine_ = nullptr;

@@ -143,6 +143,66 @@ TEST(ReplaySeek, AReplayWatchedWithSeeksLeavesTheStraightReplaysTrace) {
       << "the trace of the replay watched with seeks differs from the straight replay's";
 }
 
+TEST(ReplaySeek, TTakesTheReplayOverAndTheRecordingHoldsBothPartsOnce) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  write_file(folder.path() + "/rec.txt", two_matches());
+  VirtualScreen screen;
+  {
+    GameUnderTest window(screen,
+                         {"--mute", "--replay", "rec.txt", "--from", "3", "--record", "new.txt",
+                          "--trace", "live.jsonl"},
+                         {}, folder.path());
+    ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
+    EXPECT_NE(window.title().find("T takes over; recording to new.txt"), std::string::npos)
+        << window.title();
+    ASSERT_TRUE(grab_when(window, 10s, start_prompt_shows));
+    // T is refused behind the furthest place the trace holds: back a round,
+    // then on again to where the replay stood.
+    window.press_keys({"Prior"});
+    ASSERT_TRUE(poll_until(10s, [&] {
+      return window.title().find("replay: round 2 of 20") != std::string::npos;
+    })) << window.title();
+    window.press_keys({"t"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return window.title().find("T takes over only as far as the trace reached") !=
+             std::string::npos;
+    })) << window.title();
+    window.press_keys({"Next"});
+    ASSERT_TRUE(poll_until(10s, [&] {
+      return window.title().find("replay: round 3 of 20") != std::string::npos;
+    })) << window.title();
+    window.press_keys({"t"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return window.title().find("taken over from rec.txt") != std::string::npos;
+    })) << window.title();
+    // Live now: any key starts the round (unless the replay's Enter came
+    // first), and player 2 turns up into the top border.
+    window.type_keys({"space"});
+    std::this_thread::sleep_for(300ms);
+    window.type_keys({"8"});
+    ASSERT_TRUE(grab_when(window, 15s, [](const Picture& p) {
+      return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #2 CRASHED!", kWhite);
+    })) << "the keyboard did not steer after T";
+    ASSERT_TRUE(window.ask_to_close());
+    EXPECT_EQ(window.process().wait_for_exit(5s), std::optional<int>(0))
+        << window.process().standard_error();
+  }
+  const std::string recording = read_file(folder.path() + "/new.txt");
+  std::size_t answers = 0;
+  for (std::size_t at = recording.find("\nkey N\n"); at != std::string::npos;
+       at = recording.find("\nkey N\n", at + 1)) {
+    ++answers;
+  }
+  EXPECT_EQ(answers, 1u) << "the replayed part is in the recording more than once:\n" << recording;
+  EXPECT_NE(recording.find("\nkey 8\n"), std::string::npos) << recording;
+  Process headless({ZEPRA_BINARY, "--headless", "new.txt", "--trace", "again.jsonl"}, {},
+                   folder.path());
+  EXPECT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
+  EXPECT_TRUE(read_file(folder.path() + "/again.jsonl") == read_file(folder.path() + "/live.jsonl"))
+      << "the recording of the taken-over replay does not replay it exactly";
+}
+
 TEST(ReplaySeek, ARoundTheRecordingLacksIsRefusedBeforeAnyWindow) {
   TemporaryFolder folder;
   write_file(folder.path() + "/rec.txt", two_matches());

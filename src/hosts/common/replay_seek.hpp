@@ -56,6 +56,8 @@ struct SeekTarget {
 // takes it for the end of the program.
 struct RunAgainTo {
   SeekTarget target;
+  // The replay is taken over (T) where it lands: the keyboard plays on.
+  bool take_over = false;
 };
 
 // Where `control` takes a replay that stands at `now`; nullopt when it goes

@@ -51,7 +51,10 @@ WindowHost::WindowHost(GameWindow& window, SpeakerAudio* audio, const StopSignal
       base_pace_percent_(pace_percent) {}
 
 void WindowHost::record_to(std::string_view file_name) {
-  mode_text_ = "recording to " + std::string(file_name);
+  recording_name_ = file_name;
+  mode_text_ = player_ != nullptr ? "replay of " + replay_name_ + " (T takes over; recording to " +
+                                        recording_name_ + ")"
+                                  : "recording to " + recording_name_;
 }
 
 void WindowHost::recording_failed(std::string_view why) {
@@ -60,7 +63,9 @@ void WindowHost::recording_failed(std::string_view why) {
 
 void WindowHost::replay_from(common::ScriptPlayer& player, std::string_view file_name) {
   player_ = &player;
-  run_.add_host_source(player);
+  replay_name_ = file_name;
+  replay_keys_.follow(player);
+  run_.add_host_source(replay_keys_);
   mode_text_ = "replay of " + std::string(file_name) + " (Esc: menu)";
 }
 
@@ -155,7 +160,10 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
   // would, and the last screen lingers as after the game's own end.
   if (player_->finished())
     throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
-  play_sources(machine, common::HostMoment::at_rest(machine));
+  const common::HostMoment now = common::HostMoment::at_rest(machine);
+  // The recorder (of a replay to be taken over) hears every call.
+  run_.call_began(now);
+  play_sources(machine, now);
   // A rest belongs to its poll's moment: passed silently like it.
   if (silent_until_) return;
   // The poll before this rest found the type-ahead empty and took any break,
@@ -181,6 +189,10 @@ bool WindowHost::passing_silently(const services::Machine& machine) {
   if (!silent_until_->reached(place_)) return true;
   silent_until_.reset();
   land(machine);
+  if (take_over_at_landing_) {
+    take_over_at_landing_ = false;
+    hand_over_to_keyboard();
+  }
   return false;
 }
 
@@ -194,11 +206,50 @@ void WindowHost::land(const services::Machine& machine) {
 }
 
 void WindowHost::act_on_seek() {
+  if (take_over_asked_) {
+    take_over_asked_ = false;
+    seek_asked_.reset();
+    throw common::RunAgainTo{common::SeekTarget::at_moment(place_.moment), true};
+  }
   if (!seek_asked_) return;
   const common::SeekTarget target = *seek_asked_;
   seek_asked_.reset();
   if (target.behind(place_)) throw common::RunAgainTo{target};
   if (!target.reached(place_)) silent_until_ = target;
+}
+
+void WindowHost::take_over() {
+  // The T's own text must not reach the game (at a prompt it would start
+  // the round).
+  swallow_next_text_ = true;
+  if (run_.traced_further()) {
+    // The trace holds the replay further on already; the new play would
+    // contradict it.
+    message_ = "T takes over only as far as the trace reached: go on there first (End)";
+    message_until_ns_ = real_now_ns() + kMessageNs;
+    return;
+  }
+  if (!recording_name_.empty()) {
+    // The recording so far heard nothing: the run starts again, records
+    // from its first call and is taken over where T was pressed (see
+    // act_on_seek).
+    take_over_asked_ = true;
+    return;
+  }
+  hand_over_to_keyboard();
+}
+
+void WindowHost::hand_over_to_keyboard() {
+  replay_keys_.take_over();
+  player_ = nullptr;
+  index_ = nullptr;
+  silent_until_.reset();
+  seek_asked_.reset();
+  timeline_.clear();
+  mode_text_ = recording_name_.empty()
+                   ? "taken over from the replay of " + replay_name_
+                   : "recording to " + recording_name_ + " (taken over from " + replay_name_ + ")";
+  show_note();
 }
 
 void WindowHost::ask_seek(std::optional<common::SeekTarget> target) {
@@ -235,6 +286,9 @@ bool WindowHost::handle_replay_key(SDL_Keycode symbol) {
     case SDLK_END:
       control = ReplayControl::FinalScore;
       break;
+    case SDLK_t:
+      take_over();
+      return true;
     case SDLK_SPACE:
       // Held as by the Pause key; the next key press goes on.
       paused_ = true;
@@ -335,12 +389,12 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     SDL_Event event;
     // Once Esc has opened the menu, what follows it is the menu's; once a
     // key asked for a seek, what follows it goes from where it lands.
-    while (!menu_open_ && !seek_asked_ && SDL_PollEvent(&event) == 1) {
+    while (!menu_open_ && !seek_asked_ && !take_over_asked_ && SDL_PollEvent(&event) == 1) {
       key_arrived = handle(event, display, typing_target) || key_arrived;
     }
     if (stop_signals_.requested()) stop_asked_ = true;
     if (stop_asked_) return Outcome::StopAsked;
-    if (seek_asked_ && typing_target != nullptr) return Outcome::SeekAsked;
+    if ((seek_asked_ || take_over_asked_) && typing_target != nullptr) return Outcome::SeekAsked;
     if (paused_ || menu_open_) {
       const std::optional<common::RealNs> held_ns =
           paused_ ? wait_out_pause(display) : wait_in_menu(display);

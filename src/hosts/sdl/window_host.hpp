@@ -34,6 +34,7 @@
 #include "hosts/common/screen_render.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "hosts/common/take_over.hpp"
 #include "hosts/common/window_notes.hpp"
 #include "hosts/sdl/game_window.hpp"
 #include "hosts/sdl/key_translation.hpp"
@@ -100,6 +101,8 @@ class WindowHost : public services::Host {
   // From now on nothing is paced, shown or sounded until the first pace
   // point that reaches `target`; there the replay goes on as ever.
   void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
+  // There, T takes the replay over (see take_over).
+  void take_over_at_landing() { take_over_at_landing_ = true; }
   // The replay started again from the beginning, keys from `player`.
   void replay_started_again(common::ScriptPlayer& player);
 
@@ -219,6 +222,10 @@ class WindowHost : public services::Host {
   bool passing_silently(const services::Machine& machine);
   void land(const services::Machine& machine);
   void act_on_seek();
+  // T: the replay stops typing and the keyboard plays on from here (with a
+  // recording, from a new start of the run that lands here and records).
+  void take_over();
+  void hand_over_to_keyboard();
   bool handle_replay_key(SDL_Keycode symbol);
   void seek_to_fraction(double fraction);
   void ask_seek(std::optional<common::SeekTarget> target);
@@ -245,7 +252,10 @@ class WindowHost : public services::Host {
   // A replay's script (also the run's first source).
   const common::ScriptPlayer* player_ = nullptr;
   PromptHold prompt_hold_;
-  // Seeking in a replay.
+  // Seeking in a replay, and taking it over.
+  common::UntilTakenOver replay_keys_;
+  std::string replay_name_;
+  std::string recording_name_;
   const common::ReplayIndex* index_ = nullptr;
   common::ReplayPlace place_;  // where the replay stands: the last call's counts
   std::optional<common::SeekTarget> silent_until_;
@@ -255,6 +265,8 @@ class WindowHost : public services::Host {
   int speed_percent_ = 100;  // of the base pace
   bool sound_afresh_ = false;
   bool dragging_ = false;
+  bool take_over_at_landing_ = false;
+  bool take_over_asked_ = false;
   // While waiting at the gate, news from it ends a serve().
   bool gate_news_ends_serve_ = false;
   // The title and the note.

@@ -178,10 +178,6 @@ bool ready_outputs(const WindowOptions& options, Preparation& ready) {
 
 // Refuses, saying why, everything that can be refused before a window shows.
 bool prepare(const WindowOptions& options, Preparation& ready) {
-  if (options.record_file && options.replay_file) {
-    say("--record and --replay cannot be used together");
-    return false;
-  }
   return load_replay(options, ready) && files_are_distinct(options) &&
          ready_outputs(options, ready);
 }
@@ -419,10 +415,17 @@ WindowRunEnd play_in_window(const WindowOptions& options, const common::KeyMap& 
 
   // A replay seeking back runs again from the start, on a new machine and
   // with a new player, silently up to the place wanted.
+  // With --record, a replay records only once taken over (T): from a new
+  // start of the run that lands where T was pressed.
+  if (ready.replay_script) run.hold_recording();
   const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
     player.emplace(*ready.replay_script, outputs);
     host.replay_started_again(*player);
     host.run_silently_to(again.target);
+    if (again.take_over) {
+      run.record_from_next_start();
+      host.take_over_at_landing();
+    }
   });
   // An online session that ended early says why beside its last picture.
   if ((options.host_place || options.join_place) && !end.error_line.empty() && !host.chosen_way()) {
