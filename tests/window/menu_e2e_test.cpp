@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -317,6 +318,44 @@ TEST(DesktopEntry, ItsActionsStartWhatTheySay) {
     game.press_keys({"Escape", "7"});
     EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Menu, AGamepadMovesAndChoosesOnIt) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  const std::string pad = folder.path() + "/pad.txt";
+  const auto send = [&](const std::string& line) {
+    std::ofstream(pad, std::ios::app) << line << "\n";
+    std::this_thread::sleep_for(150ms);
+  };
+  std::ofstream(pad, std::ios::trunc).flush();
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute"}, {{"ZEPRA_TEST_PAD", pad}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  send("plug");
+  ASSERT_TRUE(poll_until(5s, [&] {
+    return game.title().find("pad connected") != std::string::npos;
+  })) << game.title();
+  game.press_keys({"Escape"});
+  ASSERT_TRUE(grab_when(game, 5s, main_page_shows));
+  // Down twice from "1 TWO PLAYERS": "3 WATCH THE COMPUTER PLAY"; A chooses.
+  for (const char* button : {"dpdown", "dpdown"}) {
+    send(std::string("press ") + button);
+    send(std::string("release ") + button);
+  }
+  EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, kFirstLineRow + 3, kLineColumn,
+                      "3 WATCH THE COMPUTER PLAY", kBlack, kCyan);
+  }));
+  send("press a");
+  send("release a");
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("computer vs computer") != std::string::npos;
+  })) << game.title();
 }
 
 }  // namespace
