@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "relay_client.hpp"
@@ -124,6 +125,33 @@ TEST(RelayServer, AMessageOverTheLimitClosesItsSenderAndEndsItsMatch) {
   EXPECT_EQ(joiner.closed_code, 1009);  // the WebSocket's "message too big"
   EXPECT_EQ(host.read(), "paired");
   EXPECT_EQ(host.read_until_closed(), "the joiner left the match");
+}
+
+TEST(RelayServer, ASpectatorThatReadsTooSlowlyIsCutOffAndTheMatchGoesOn) {
+  relay::ServerSettings settings;
+  settings.limits.max_messages_per_second = 100'000;
+  RunningServer server(settings);
+  RelayClient host(server.port());
+  const std::string code = code_of(host);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  EXPECT_EQ(joiner.read(), "paired");
+  EXPECT_EQ(host.read(), "paired");
+  RelayClient spectator(server.port());
+  spectator.say("watch " + code);
+  // The spectator reads nothing while 16 MB go by: far more than the
+  // sockets hold and the relay queues for one client.
+  constexpr int kMessages = 4000;
+  std::thread reader([&] {
+    for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(joiner.read().has_value());
+  });
+  const std::string message = std::string(1, '\0') + std::string(4000, 'k');
+  for (int i = 0; i < kMessages; ++i) host.send(message);
+  reader.join();
+  EXPECT_EQ(spectator.read_until_closed(), "read too slowly: the relay cut it off");
+  // The players never noticed.
+  host.send(std::string("\0still here", 11));
+  EXPECT_EQ(joiner.read(), std::string("\0still here", 11));
 }
 
 // ---- The program ----
