@@ -59,7 +59,7 @@ PlanSettings plan_settings(Level level) {
       settings.opponent_replies = true;
       settings.opponent_speed_keys = false;
       settings.careful_filling = true;
-      settings.turn_cost = 50;
+      settings.turn_cost = 25;
       settings.quick_turn_cost = 2500;
       settings.speed_cost = 2;
       break;

@@ -1,6 +1,7 @@
 // The tournament plays exactly what `zepra --headless` plays: the same
 // seats and bots give the same run, call for call, so the same rounds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
