@@ -8,7 +8,7 @@ namespace run {
 Run::Run(RunSettings settings) : settings_(std::move(settings)) {
   if (settings_.trace != nullptr) {
     trace_.emplace(*settings_.trace);
-    trace_once_.emplace(*trace_);
+    if (!settings_.trace_every_rerun) trace_once_.emplace(*trace_);
   }
   if (settings_.recording != nullptr) {
     recorder_.emplace(*settings_.recording, settings_.recording_header);
@@ -28,6 +28,15 @@ void Run::describe_players(std::string title, bool attract_mode,
 void Run::go_online(std::unique_ptr<Peer> peer) {
   peer_ = std::move(peer);
   hold_at(peer_->gate(), peer_->sink());
+}
+
+bool Run::passes_silently(const services::Machine& machine, bool& landed) {
+  landed = false;
+  if (!silent_until_) return false;
+  if (!silent_until_->reached({machine.moments(), machine.polls(), machine.now_ns()})) return true;
+  silent_until_.reset();
+  landed = true;
+  return false;
 }
 
 void Run::call_began(const keys::HostMoment& now) {
@@ -68,7 +77,13 @@ hosts::common::RunEnd Run::play(
     }
     type_ahead_.reset();
     type_ahead_machine_ = nullptr;
-    machine_.emplace(host, trace_once_ ? &*trace_once_ : nullptr);
+    services::CallObserver* observer = nullptr;
+    if (trace_once_) {
+      observer = &*trace_once_;
+    } else if (trace_) {
+      observer = &*trace_;
+    }
+    machine_.emplace(host, observer);
     try {
       ended = hosts::common::run_to_end([&] { settings_.program(*machine_, state_); });
     } catch (const hosts::common::RunAgainTo& target) {

@@ -29,6 +29,23 @@
 // the players (player 1's first), and the online peer last, all typing
 // into the one type-ahead.
 //
+// Its two services for what comes after a start:
+//
+//  - running silently up to a moment (a replay's seek, a late start):
+//    run.run_silently_to(target); at every pace point the host asks
+//    run.passes_silently(machine, landed) and, while it says so, neither
+//    paces, shows nor sounds the call; where it lands the host starts its
+//    real time and sound afresh. A seek back throws
+//    hosts::common::RunAgainTo out of the game: play(host, again) starts
+//    the program again on a fresh machine and state, calls `again` (a new
+//    script player, where to land), and the trace hears each call once
+//    unless RunSettings::trace_every_rerun asks for every rerun's calls.
+//  - restarting with other key sources (a menu choosing a new way to play):
+//    the host ends the run (a HostStopped ProgramEnd, so play() returns and
+//    the recording and trace close as for any stop) and makes a new Run
+//    with the new sources on the same host's window; nothing of the old
+//    run is kept, so the new one is exactly what a fresh start would be.
+//
 // Knows no SDL, no file, no network: the trace and the recording are
 // written to TextOuts the host gives, the peer and the players come in
 // from run/cast.hpp.
@@ -85,6 +102,10 @@ struct RunSettings {
   hosts::common::TextOut* recording = nullptr;
   std::string recording_header;
   Program program = &game::run_game;
+  // When a replay seeks back and the program starts again, whether the
+  // trace hears the calls it already heard once more (true) or each call
+  // once, as a straight replay would write it (false, the default).
+  bool trace_every_rerun = false;
 };
 
 class Run {
@@ -162,6 +183,23 @@ class Run {
   // Every source but the host's typist, in the fixed order.
   void sources_type(const keys::HostMoment& now, services::Machine& machine);
 
+  // -- running silently (a seek, a late start) ---------------------------
+  // From the next pace point on, no call is paced, shown or sounded by the
+  // host until the first pace point that reaches `target` (the sources
+  // still type, so the game goes exactly where it went). The trace is
+  // written as ever, unless a rerun's calls are heard once only (see
+  // RunSettings::trace_every_rerun).
+  void run_silently_to(const hosts::common::SeekTarget& target) { silent_until_ = target; }
+  // At a pace point: whether the host passes this call silently. The call
+  // that reaches the target ends the silence, and `landed` says so: there
+  // the host starts its real time and its sound afresh.
+  bool passes_silently(const services::Machine& machine, bool& landed);
+  // Whether the run is silent now (at a rest, which belongs to the moment
+  // of the poll before it).
+  bool silent() const { return silent_until_.has_value(); }
+  // The silence ends here, short of its target (a replay taken over).
+  void stop_running_silently() { silent_until_.reset(); }
+
   // -- the whole run ----------------------------------------------------
   // Runs the program on a fresh machine hosted by `host` until it ends,
   // then ends the recording, finishes the trace, ends the players and says
@@ -186,6 +224,7 @@ class Run {
   game::GameState state_;
   std::optional<hosts::common::TraceWriter> trace_;
   std::optional<hosts::common::CallsOnce> trace_once_;
+  std::optional<hosts::common::SeekTarget> silent_until_;
   std::optional<hosts::common::ScriptRecorder> recorder_;
   std::optional<hosts::common::RecordsOnce> records_once_;
   std::optional<services::Machine> machine_;

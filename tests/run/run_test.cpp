@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/replay_seek.hpp"
 #include "hosts/common/text_out.hpp"
 #include "keys/host_moment.hpp"
 #include "services/host.hpp"
@@ -156,6 +157,87 @@ TEST(RunPlay, ReportsAProgramThatReturnsAsAnInternalError) {
   EXPECT_EQ(end.exit_status, services::kExitFailure);
   EXPECT_EQ(end.error_line, "zepra: internal error: the program returned without ending");
   EXPECT_EQ(run.state().rounds_started, 3);
+}
+
+// A replay's host, as far as seeking goes: at every pace point it notes
+// whether the call was shown or passed silently (and where it landed), and
+// at the fourth call of the first run it seeks back to the second moment.
+class SeekingHost final : public services::Host {
+ public:
+  explicit SeekingHost(run::Run& run) : run_(run) {}
+  void keep_pace(Machine& machine, services::PacePoint point) override {
+    run_.call_began(HostMoment::at_pace(machine, point));
+    bool landed = false;
+    const bool silent = run_.passes_silently(machine, landed);
+    calls += (silent ? "s" : landed ? "L" : "+") + std::to_string(machine.moments()) + " ";
+    if (!sought_ && machine.moments() == 3) {
+      sought_ = true;
+      throw hosts::common::RunAgainTo{hosts::common::SeekTarget::at_moment(2)};
+    }
+  }
+  void wait_for_input(Machine&) override {}
+  void program_ended(const Machine&) override {}
+  std::string calls;
+
+ private:
+  run::Run& run_;
+  bool sought_ = false;
+};
+
+void polls_five_times(Machine& machine, game::GameState& state) {
+  ++state.rounds_started;
+  for (int i = 0; i < 5; ++i) machine.poll_key();
+  machine.end_program();
+}
+
+std::string straight_trace() {
+  hosts::common::StringTextOut trace;
+  run::RunSettings settings;
+  settings.trace = &trace;
+  settings.program = &polls_five_times;
+  run::Run run(settings);
+  services::NullHost host;
+  run.play(host);
+  return trace.text();
+}
+
+TEST(RunSeek, AGoBackPlaysAgainSilentlyToTheTargetAndTracesEachCallOnce) {
+  hosts::common::StringTextOut trace;
+  run::RunSettings settings;
+  settings.trace = &trace;
+  settings.program = &polls_five_times;
+  run::Run run(settings);
+  SeekingHost host(run);
+  int agains = 0;
+  const hosts::common::RunEnd end = run.play(host, [&](const hosts::common::RunAgainTo& again) {
+    ++agains;
+    run.run_silently_to(again.target);
+  });
+  EXPECT_EQ(end.end.reason, ProgramEnd::Reason::Normal);
+  EXPECT_EQ(agains, 1);
+  // The second run starts on a fresh state and passes the calls before
+  // the target silently; the call at the target lands.
+  EXPECT_EQ(host.calls, "+1 +2 +3 s1 L2 +3 +4 +5 ");
+  EXPECT_EQ(run.state().rounds_started, 1);
+  EXPECT_FALSE(run.silent());
+  EXPECT_EQ(trace.text(), straight_trace());
+}
+
+TEST(RunSeek, TheCallerMayHaveTheTraceHearARerunAgain) {
+  hosts::common::StringTextOut trace;
+  run::RunSettings settings;
+  settings.trace = &trace;
+  settings.program = &polls_five_times;
+  settings.trace_every_rerun = true;
+  run::Run run(settings);
+  SeekingHost host(run);
+  run.play(host,
+           [&](const hosts::common::RunAgainTo& again) { run.run_silently_to(again.target); });
+  // The first run's two polls before the seek, then the second run's five.
+  EXPECT_EQ(straight_trace(),
+            "{\"op\":\"poll_key\",\"result\":\"\",\"repeat\":5}\n{\"op\":\"end_program\"}\n");
+  EXPECT_EQ(trace.text(),
+            "{\"op\":\"poll_key\",\"result\":\"\",\"repeat\":7}\n{\"op\":\"end_program\"}\n");
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ void WindowHost::rest_in_replay(services::Machine& machine) {
   run_.call_began(now);
   play_sources(machine, now);
   // A rest belongs to its poll's moment: passed silently like it.
-  if (silent_until_) return;
+  if (run_.silent()) return;
   // The poll before this rest found the type-ahead empty and took any break,
   // so whatever waits now is the script's answer.
   if (machine.keys_waiting() > 0 || machine.break_note()) hold_answered_prompt(machine);
@@ -185,9 +185,9 @@ void WindowHost::hold_answered_prompt(services::Machine& machine) {
 }
 
 bool WindowHost::passing_silently(const services::Machine& machine) {
-  if (!silent_until_) return false;
-  if (!silent_until_->reached(place_)) return true;
-  silent_until_.reset();
+  bool landed = false;
+  if (run_.passes_silently(machine, landed)) return true;
+  if (!landed) return false;
   land(machine);
   if (take_over_at_landing_) {
     take_over_at_landing_ = false;
@@ -215,7 +215,7 @@ void WindowHost::act_on_seek() {
   const common::SeekTarget target = *seek_asked_;
   seek_asked_.reset();
   if (target.behind(place_)) throw common::RunAgainTo{target};
-  if (!target.reached(place_)) silent_until_ = target;
+  if (!target.reached(place_)) run_.run_silently_to(target);
 }
 
 void WindowHost::take_over() {
@@ -243,7 +243,7 @@ void WindowHost::hand_over_to_keyboard() {
   replay_keys_.take_over();
   player_ = nullptr;
   index_ = nullptr;
-  silent_until_.reset();
+  run_.stop_running_silently();
   seek_asked_.reset();
   timeline_.clear();
   mode_text_ = recording_name_.empty()

@@ -98,9 +98,6 @@ class WindowHost : public services::Host {
   // game; the run starts again with a new player (replay_started_again).
   // The index must outlive the host.
   void seek_in(const common::ReplayIndex& index);
-  // From now on nothing is paced, shown or sounded until the first pace
-  // point that reaches `target`; there the replay goes on as ever.
-  void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
   // There, T takes the replay over (see take_over).
   void take_over_at_landing() { take_over_at_landing_ = true; }
   // The replay started again from the beginning, keys from `player`.
@@ -258,7 +255,6 @@ class WindowHost : public services::Host {
   std::string recording_name_;
   const common::ReplayIndex* index_ = nullptr;
   common::ReplayPlace place_;  // where the replay stands: the last call's counts
-  std::optional<common::SeekTarget> silent_until_;
   std::optional<common::SeekTarget> seek_asked_;
   std::string timeline_;  // the timeline as the note shows it
   int base_pace_percent_ = 100;

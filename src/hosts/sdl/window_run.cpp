@@ -395,7 +395,7 @@ WindowRunEnd play_in_window(const WindowOptions& options, const common::KeyMap& 
     player.emplace(*ready.replay_script, outputs);
     host.replay_from(*player, file_name_of(*options.replay_file));
     host.seek_in(*ready.replay_index);
-    if (ready.replay_start) host.run_silently_to(*ready.replay_start);
+    if (ready.replay_start) run.run_silently_to(*ready.replay_start);
   }
   if (record_out) record_into(run, *options.record_file, *ready.record_output, host);
 
@@ -421,7 +421,7 @@ WindowRunEnd play_in_window(const WindowOptions& options, const common::KeyMap& 
   const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
     player.emplace(*ready.replay_script, outputs);
     host.replay_started_again(*player);
-    host.run_silently_to(again.target);
+    run.run_silently_to(again.target);
     if (again.take_over) {
       run.record_from_next_start();
       host.take_over_at_landing();

@@ -83,9 +83,9 @@ void WebHost::replay_started_again(const common::ScriptPlayer& player) {
 }
 
 bool WebHost::passing_silently(const services::Machine& machine) {
-  if (!silent_until_) return false;
-  if (!silent_until_->reached(place_)) return true;
-  silent_until_.reset();
+  bool landed = false;
+  if (run_.passes_silently(machine, landed)) return true;
+  if (!landed) return false;
   // Real time and the sound start afresh here: what the silent run passed
   // is not owed.
   pacer_.anchor(machine.now_ns(), real_now_ns());
@@ -99,7 +99,7 @@ void WebHost::act_on_seek() {
   const common::SeekTarget target = *seek_asked_;
   seek_asked_.reset();
   if (target.behind(place_)) throw common::RunAgainTo{target};
-  if (!target.reached(place_)) silent_until_ = target;
+  if (!target.reached(place_)) run_.run_silently_to(target);
 }
 
 bool WebHost::handle_replay_key(const services::Keystroke& keystroke) {
@@ -219,7 +219,7 @@ void WebHost::rest_in_replay(services::Machine& machine) {
   if (player_->finished()) stop_run();
   play_sources(machine, common::HostMoment::at_rest(machine));
   // A rest belongs to its poll's moment: passed silently like it.
-  if (silent_until_) return;
+  if (run_.silent()) return;
   // The poll before this rest found nothing, so whatever waits now is the
   // script's answer: the prompt stays up a moment for the viewer.
   if (machine.keys_waiting() > 0 || machine.break_note()) {

@@ -103,9 +103,6 @@ class WebHost : public services::Host {
   // run starts again with a new player (replay_started_again). The index
   // must outlive the host.
   void seek_in(const common::ReplayIndex& index);
-  // Nothing is paced, shown or sounded until the first pace point that
-  // reaches `target`; there the replay goes on as ever.
-  void run_silently_to(const common::SeekTarget& target) { silent_until_ = target; }
   // The replay started again from its beginning, keys from `player`.
   void replay_started_again(const common::ScriptPlayer& player);
   // What the share button shares in a replay: the recording's own text.
@@ -176,7 +173,6 @@ class WebHost : public services::Host {
   const common::ReplayIndex* index_ = nullptr;
   std::vector<double> round_starts_;  // as fractions of the replay's length
   common::ReplayPlace place_;
-  std::optional<common::SeekTarget> silent_until_;
   std::optional<common::SeekTarget> seek_asked_;
   std::string replay_name_;
   std::string shown_place_;

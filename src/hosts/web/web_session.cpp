@@ -115,7 +115,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
     player.emplace(page_replay->script, outputs);
     host.replay_started_again(*player);
-    host.run_silently_to(again.target);
+    run.run_silently_to(again.target);
   });
   page_.set_timeline({}, -1.0, {});
   if (recording) {
