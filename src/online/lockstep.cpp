@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "online/cycle_keys.hpp"
+
 namespace online {
 
 namespace {
@@ -14,6 +16,11 @@ std::string polls_text(std::uint64_t polls) {
 }
 
 }  // namespace
+
+ForeignKeyError::ForeignKeyError(int cycle, const services::Keystroke& keystroke)
+    : LockstepError("a key for cycle " + std::to_string(cycle)),
+      cycle(cycle),
+      keystroke(keystroke) {}
 
 WireEvent Lockstep::local_key(const services::Keystroke& keystroke, std::int64_t now_ns) {
   WireEvent event;
@@ -71,6 +78,10 @@ void Lockstep::take_peer_event(const WireEvent& event) {
     }
     peer_.last_rest = event.rest_polls;
   } else {
+    const int local_cycle = local_is_host_ ? 1 : 2;
+    if (event.kind == WireEvent::Kind::Key && cycle_of(event.keystroke) == local_cycle) {
+      throw ForeignKeyError(local_cycle, event.keystroke);
+    }
     if (event.target_ns < peer_.progress_ns || event.target_ns < peer_.last_target_ns) {
       throw LockstepError("a key for a moment already passed");
     }

@@ -53,6 +53,15 @@ class LockstepError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The peer typed a key of this side's cycle (cycle_keys.hpp): on one
+// keyboard, a hand reaching across to the other player's keys.
+class ForeignKeyError : public LockstepError {
+ public:
+  ForeignKeyError(int cycle, const services::Keystroke& keystroke);
+  int cycle;
+  services::Keystroke keystroke;
+};
+
 class Lockstep {
  public:
   enum class Verdict { Go, Wait, BothFinished };
@@ -76,7 +85,8 @@ class Lockstep {
   std::uint32_t local_events() const { return local_.sent; }
 
   // The peer's event number `seq`: the next one, or one already had (which
-  // must be the same). Throws LockstepError on nonsense.
+  // must be the same). Throws LockstepError on nonsense, ForeignKeyError
+  // for a key of this side's cycle.
   void peer_event(std::uint32_t seq, const WireEvent& event);
   // The peer's progress, which holds once its first `events_sent` events are
   // here.

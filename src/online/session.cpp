@@ -86,19 +86,6 @@ int Session::peer_cycle() const {
   return settings_.hosting ? 2 : 1;
 }
 
-bool Session::steers_only_its_own(const std::vector<WireEvent>& events) {
-  for (const WireEvent& event : events) {
-    if (event.kind != WireEvent::Kind::Key) continue;
-    const int cycle = cycle_of(event.keystroke);
-    if (cycle != 0 && cycle != peer_cycle()) {
-      fail(peer_name() + " sent a key for cycle " + std::to_string(cycle) + " (" +
-           static_cast<char>(event.keystroke.code) + ")");
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string Session::named(std::string reason) const {
   const std::string peer = "the peer";
   if (reason.starts_with(peer)) reason.replace(0, peer.size(), peer_name());
@@ -267,6 +254,9 @@ void Session::handle_packet(const std::vector<std::uint8_t>& bytes) {
   }
   try {
     handle(*decoded.message);
+  } catch (const ForeignKeyError& error) {
+    fail(peer_name() + " sent a key for cycle " + std::to_string(error.cycle) + " (" +
+         static_cast<char>(error.keystroke.code) + ")");
   } catch (const LockstepError& error) {
     fail(std::string(error.what()).starts_with("the two games differ")
              ? std::string(error.what()) + "; the trace and the recording are kept"
@@ -325,14 +315,12 @@ void Session::handle(const Message& message) {
       fail(peer_name() + " sent its events out of order");
       return;
     }
-    if (!steers_only_its_own(batch->events)) return;
     for (std::size_t i = 0; i < batch->events.size(); ++i) {
       lockstep_.peer_event(batch->first_seq + static_cast<std::uint32_t>(i), batch->events[i]);
     }
     return;
   }
   const Update& update = std::get<Update>(message);
-  if (!steers_only_its_own(update.recent)) return;
   for (std::size_t i = 0; i < update.recent.size(); ++i) {
     lockstep_.peer_event(update.first_seq + static_cast<std::uint32_t>(i), update.recent[i]);
   }

@@ -133,9 +133,6 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   void fail(std::string reason);
   std::string peer_name() const;
   int peer_cycle() const;
-  // False, ending the session, when a key of `events` steers this side's
-  // cycle.
-  bool steers_only_its_own(const std::vector<WireEvent>& events);
   // A link's reason about "the peer", told of the peer by name.
   std::string named(std::string reason) const;
   std::uint32_t clock_ms() const;

@@ -188,7 +188,7 @@ TEST(Lockstep, NonsenseFromThePeerIsRefused) {
     WireEvent e;
     e.kind = WireEvent::Kind::Key;
     e.target_ns = target;
-    e.keystroke = Keystroke::character('W');
+    e.keystroke = Keystroke::character('8');  // the joiner's own key
     return e;
   };
   Lockstep side(true);
