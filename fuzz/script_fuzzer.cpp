@@ -12,17 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "game/game.hpp"
 #include "game/game_state.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/run_end.hpp"
 #include "hosts/common/script.hpp"
-#include "hosts/common/trace_writer.hpp"
+#include "hosts/common/text_out.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "run/run.hpp"
 #include "services/machine.hpp"
 #include "services/service_error.hpp"
 
@@ -49,10 +49,10 @@ class DiscardingSink : public hosts::common::OutputSink {
   void write(const std::string&, std::string_view) override {}
 };
 
-class DiscardingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+class DiscardingText : public hosts::common::TextOut {
+ public:
+  void write(std::string_view) override {}
+  bool good() const override { return true; }
 };
 
 // The headless host, cut off after kMostPolls key polls.
@@ -138,25 +138,26 @@ void drop_extra_outputs(Script& script) {
 
 void run_script(const Script& script) {
   DiscardingSink outputs;
-  hosts::headless::HeadlessHost headless(script, outputs);
+  // The trace is written, and thrown away, so its writer is fuzzed too.
+  DiscardingText trace;
+  run::RunSettings settings;
+  settings.trace = &trace;
+  run::Run run(settings);
+  hosts::headless::HeadlessHost headless(script, outputs, run);
   PollCappedHost host(headless);
-  DiscardingBuffer discard;
-  std::ostream trace_stream(&discard);
-  hosts::common::TraceWriter trace(trace_stream);
-  services::Machine machine(host, &trace);
-  game::GameState state;
-  try {
-    game::run_game(machine, state);
-  } catch (const services::ProgramEnd& end) {
-    if (end.reason == Reason::ServiceFailure) {
-      fault("the game stopped with \"" + end.message + "\"");
-    }
-    if (end.reason == Reason::HostStopped && end.exit_status != 0) {
-      fault("the run stopped with status " + std::to_string(end.exit_status) + ": " + end.message);
-    }
+  const hosts::common::RunEnd end = run.play(host);
+  if (end.end.reason == Reason::ServiceFailure) {
+    fault("the game stopped with \"" + end.end.message + "\"");
   }
-  host.program_ended(machine);
-  trace.finish();
+  if (end.end.reason == Reason::HostStopped && end.exit_status != 0) {
+    fault("the run stopped with status " + std::to_string(end.exit_status) + ": " +
+          end.end.message);
+  }
+  if (end.exit_status != 0 && end.end.reason != Reason::ServiceFailure) {
+    fault("the run failed: " + end.error_line);
+  }
+  host.program_ended(run.machine());
+  const game::GameState& state = run.state();
   if (state.scores.player1 < 0 || state.scores.player1 > 10 || state.scores.player2 < 0 ||
       state.scores.player2 > 10) {
     fault("the run ended at scores outside 0 to 10");
