@@ -153,15 +153,21 @@ TEST(Menu, APointerPicksALine) {
   EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
 }
 
-TEST(Menu, TheTitleSaysEscMenuUntilTheFirstKey) {
+TEST(Menu, TheTitleAndTheStripSayEscMenuUntilTheFirstKey) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
   // The lock keys the harness pressed were no first key; N is.
   EXPECT_EQ(game.title(), "VOXA ZEPRA CYCLES - Esc: menu");
+  EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
+    return shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+  })) << "no hint in the strip below the picture";
   game.type_keys({"N"});
   EXPECT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
+  EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
+    return !shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+  })) << "the hint stayed after the first key";
 }
 
 }  // namespace

@@ -131,10 +131,14 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   game.press_keys({"Num_Lock"});
   ASSERT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES - Esc: menu"; }))
       << game.title();
-  const std::optional<Picture> both_on = grab_when(game, 5s, [](const Picture& p) {
+  // The lock keys were no first key: the strip says how to reach the menu.
+  EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
     return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
-           !any_yellow(p);
-  });
+           shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+  })) << "no menu hint once the locks were on";
+  game.type_keys({"N"});
+  const std::optional<Picture> both_on =
+      grab_when(game, 5s, [](const Picture& p) { return p.height == 764 && !any_yellow(p); });
   ASSERT_TRUE(both_on) << "the note did not go, or the window changed its size";
 }
 

@@ -649,7 +649,8 @@ void WindowHost::show_note() {
   // seeks on, so nothing takes its place), else why a session ended while
   // its last picture stays, else the pause's while it holds the game, else
   // the opening note until the first key, else the online link's state
-  // while it is not simply connected, else the lock keys', else who is who
+  // while it is not simply connected, else the lock keys', else "ESC: MENU"
+  // until the first key, else who is who
   // (the title still says each of these in full).
   std::vector<std::string> lines;
   const bool waiting_to_be_joined =
@@ -672,6 +673,8 @@ void WindowHost::show_note() {
     lines.push_back(link_note_);
   } else if (lock_note_) {
     lines.push_back(lock_note_->one_line);
+  } else if (menu_hint_ && menu_ != nullptr && !first_key_seen_) {
+    lines.push_back(kMenuHintNote);
   } else if (link_connected && !identity_.empty()) {
     // "YOU: LEFT, ROUND TRIP 23 MS": the side and the link in one line.
     lines.push_back(identity_.substr(0, identity_.find(',')) + ", " +

@@ -67,6 +67,8 @@ class WindowHost : public services::Host {
   static constexpr const char* kPauseNote = "PAUSED - PRESS A KEY TO GO ON";
   // What the title says at the start, until the first key.
   static constexpr const char* kMenuHint = "Esc: menu";
+  // And the strip below the picture.
+  static constexpr const char* kMenuHintNote = "ESC: MENU";
 
   // `audio` may be null (muted, or no device). The run gives the key
   // sources, the recorder, the gate and who plays; it must outlive the host.
@@ -130,7 +132,7 @@ class WindowHost : public services::Host {
     menu_ = &menu;
     menu_told_ = std::move(told);
   }
-  // Whether the title says "Esc: menu" until the first key.
+  // Whether the title and the strip say "Esc: menu" until the first key.
   void show_menu_hint(bool on) { menu_hint_ = on; }
   // The way to play chosen in the menu, when that is what ended the run.
   const std::optional<common::WayToPlay>& chosen_way() const { return chosen_way_; }
