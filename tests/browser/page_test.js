@@ -436,3 +436,24 @@ test("a replay in the page seeks by its keys and its timeline, landing on the na
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test("T takes a replay over in the page, and its recording replays natively with the page's trace", async () => {
+  const { page, problems } = await h.openPage(browser, server, "?trace");
+  await page.setInputFiles("#file", { name: "two.txt", mimeType: "text/plain", buffer: Buffer.from(twoMatches()) });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: "));
+  for (const key of ["PageDown", "PageDown", "Shift+T"]) await page.keyboard.press(key);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("taken over from two.txt"));
+  await page.evaluate(() => { Module.zepraPage.trace = ""; });
+  await page.keyboard.press("Enter");
+  await page.waitForTimeout(300);
+  await page.keyboard.press("Shift+B");
+  await page.waitForSelector("#over:not([hidden])", { timeout: 20000 });
+  const saved = await saveRecording(page);
+  assert.equal(saved.text.split("\nkey N\n").length, 2, "the replayed part is in the recording once");
+  const pageTrace = await page.evaluate(() => Module.zepraPage.trace);
+  const run = h.runNative(saved.text, ["--trace", "trace.json"]);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(fs.readFileSync(path.join(run.folder, "trace.json"), "utf8"), pageTrace);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -359,6 +359,35 @@ TEST(PageSeek, AReplayWatchedWithSeeksLeavesTheStraightReplaysTrace) {
   EXPECT_LT(page.now_ns(), 20'000 * kMs) << "End did not skip the rounds";
 }
 
+TEST(PageSeek, TTakesTheReplayOverAndItsRecordingHoldsTheReplayedPartAndTheNewPlay) {
+  FakePage page(30'000 * kMs);
+  page.ask(100, replay("two.txt", two_matches()));
+  page.press(500, "PageDown", "PageDown");
+  page.press(500, "PageDown", "PageDown");
+  page.press(600, "T", "KeyT");
+  // Live from round 2's prompt: Enter starts it, player 2 turns up, and B
+  // ends the program in the next round.
+  page.press(1000, "Enter", "Enter");
+  page.press(1300, "8", "Digit8");
+  page.press(8000, "Enter", "Enter");
+  page.press(8300, "B", "KeyB");
+  page.ask(12'000, save());
+  run_session(page, 3);  // the save is served after the end, until the time is up
+
+  ASSERT_EQ(page.files.size(), 1u);
+  ASSERT_EQ(page.endings.size(), 1u);
+  EXPECT_EQ(page.endings[0], "");
+  const std::string& recording = page.files[0].second;
+  EXPECT_EQ(recording.find("key N"), recording.rfind("key N")) << recording;
+  EXPECT_NE(recording.find("\nkey 8\n"), std::string::npos) << recording;
+  ASSERT_EQ(page.traces.size(), 2u);
+  const hosts::headless::ScriptRun again = hosts::headless::run_script_text(recording, "new.txt");
+  EXPECT_EQ(again.exit_status, 0) << again.error_line;
+  EXPECT_TRUE(again.trace == page.traces[1])
+      << "the recording of the taken-over replay does not replay it exactly";
+  EXPECT_NE(page.traces[1].find(R"({"op":"poll_key","result":"B"})"), std::string::npos);
+}
+
 TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {
   const std::string script =
       "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nshot here.png\nwait 7\nkey 6\nwait 60\n";

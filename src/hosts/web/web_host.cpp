@@ -91,10 +91,32 @@ bool WebHost::passing_silently(const services::Machine& machine) {
   pacer_.anchor(machine.now_ns(), real_now_ns());
   tones_ = common::ToneHandover(kSoundRateHz, pacer_.pace_percent());
   tones_.skip_to(machine.speaker());
+  if (take_over_at_landing_) {
+    take_over_at_landing_ = false;
+    hand_over_to_keyboard();
+  }
   return false;
 }
 
+void WebHost::hand_over_to_keyboard() {
+  replay_keys_.take_over();
+  player_ = nullptr;
+  index_ = nullptr;
+  run_.stop_running_silently();
+  seek_asked_.reset();
+  held_ = false;
+  recording_ = pending_recording_;
+  page_.set_timeline({}, -1.0, {});
+  page_.set_status("taken over from " + replay_name_ +
+                   ": recording this match, Save recording keeps it");
+}
+
 void WebHost::act_on_seek() {
+  if (take_over_asked_) {
+    take_over_asked_ = false;
+    seek_asked_.reset();
+    throw common::RunAgainTo{common::SeekTarget::at_moment(place_.moment), true};
+  }
   if (!seek_asked_) return;
   const common::SeekTarget target = *seek_asked_;
   seek_asked_.reset();
@@ -125,6 +147,14 @@ bool WebHost::handle_replay_key(const services::Keystroke& keystroke) {
     control = ReplayControl::FinalScore;
   } else if (keystroke == services::Keystroke::character(' ')) {
     held_ = true;
+    return true;
+  } else if (keystroke == services::Keystroke::character('T') ||
+             keystroke == services::Keystroke::character('t')) {
+    if (run_.traced_further()) {
+      page_.set_status("T takes over only as far as the trace reached: go on there first (End)");
+    } else {
+      take_over_asked_ = true;
+    }
     return true;
   } else if (keystroke == services::Keystroke::character('+') ||
              keystroke == services::Keystroke::character('=') ||
@@ -173,7 +203,8 @@ void WebHost::record_to(LiveRecording& recording) {
 void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
   player_ = &player;
   replay_name_ = name;
-  run_.add_host_source(player);
+  replay_keys_.follow(player);
+  run_.add_host_source(replay_keys_);
   page_.set_status("replay of " + std::string(name) + " (Esc ends it)");
   page_.set_note({}, {});
 }
@@ -217,7 +248,10 @@ void WebHost::program_ended(const services::Machine& machine) {
 void WebHost::rest_in_replay(services::Machine& machine) {
   // The script has nothing more to type: the run ends as a headless one would.
   if (player_->finished()) stop_run();
-  play_sources(machine, common::HostMoment::at_rest(machine));
+  const common::HostMoment now = common::HostMoment::at_rest(machine);
+  // The recorder (of a replay to be taken over) hears every call.
+  run_.call_began(now);
+  play_sources(machine, now);
   // A rest belongs to its poll's moment: passed silently like it.
   if (run_.silent()) return;
   // The poll before this rest found nothing, so whatever waits now is the
@@ -253,18 +287,18 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
     bool key_arrived = false;
     // A seek is acted on before the next key is looked at: each key of a
     // quick series goes from where the one before it landed.
-    while (!seek_asked_) {
+    while (!seek_asked_ && !take_over_asked_) {
       std::optional<PageKey> key = page_.next_key();
       if (!key) break;
       key_arrived = handle_key(*key, machine) || key_arrived;
     }
-    while (!seek_asked_) {
+    while (!seek_asked_ && !take_over_asked_) {
       std::optional<PageRequest> request = page_.next_request();
       if (!request) break;
       handle_request(std::move(*request));
     }
     if (stop_asked_) stop_run();
-    if (seek_asked_) return Outcome::SeekAsked;
+    if (seek_asked_ || take_over_asked_) return Outcome::SeekAsked;
     common::RealNs now_ns = real_now_ns();
     const common::RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
     show_place();

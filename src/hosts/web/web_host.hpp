@@ -32,6 +32,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/script_player.hpp"
 #include "hosts/common/script_recorder.hpp"
+#include "hosts/common/take_over.hpp"
 #include "hosts/common/text_out.hpp"
 #include "hosts/common/tone_handover.hpp"
 #include "hosts/common/window_notes.hpp"
@@ -105,6 +106,12 @@ class WebHost : public services::Host {
   void seek_in(const common::ReplayIndex& index);
   // The replay started again from its beginning, keys from `player`.
   void replay_started_again(const common::ScriptPlayer& player);
+  // T takes a replay over where it stands: the run starts again, records
+  // into `recording` from its first call (see run::Run::hold_recording),
+  // and at that place the page's keys play on. It must outlive the host.
+  void record_once_taken_over(LiveRecording& recording) { pending_recording_ = &recording; }
+  void take_over_at_landing() { take_over_at_landing_ = true; }
+  bool taken_over() const { return replay_keys_.taken_over(); }
   // What the share button shares in a replay: the recording's own text.
   void share_replay_as(std::string name, std::string text) {
     shared_name_ = std::move(name);
@@ -146,6 +153,7 @@ class WebHost : public services::Host {
   bool passing_silently(const services::Machine& machine);
   void act_on_seek();
   bool handle_replay_key(const services::Keystroke& keystroke);
+  void hand_over_to_keyboard();
   void show_place();
 
   Page& page_;
@@ -169,7 +177,11 @@ class WebHost : public services::Host {
   std::string replay_text_;
   std::string shared_name_;
   std::string shared_text_;
-  // Seeking in a replay.
+  // Seeking in a replay, and taking it over.
+  common::UntilTakenOver replay_keys_;
+  LiveRecording* pending_recording_ = nullptr;
+  bool take_over_asked_ = false;
+  bool take_over_at_landing_ = false;
   const common::ReplayIndex* index_ = nullptr;
   std::vector<double> round_starts_;  // as fractions of the replay's length
   common::ReplayPlace place_;

@@ -68,13 +68,12 @@ void WebSession::run(std::optional<int> runs) {
 std::optional<common::Script> WebSession::play(const std::optional<common::Script>& replay) {
   std::optional<LiveRecording> recording;
   run::RunSettings run_settings;
-  if (!replay) {
-    recording.emplace(settings_.recording_name ? settings_.recording_name()
-                                               : std::string("zepra-match.txt"));
-    run_settings.recording = &recording->out();
-    if (settings_.recording_header) {
-      run_settings.recording_header = settings_.recording_header(recording->file_name());
-    }
+  // A replay records too, once taken over (T).
+  recording.emplace(settings_.recording_name ? settings_.recording_name()
+                                             : std::string("zepra-match.txt"));
+  run_settings.recording = &recording->out();
+  if (settings_.recording_header) {
+    run_settings.recording_header = settings_.recording_header(recording->file_name());
   }
   common::StringTextOut trace_text;
   if (settings_.trace) run_settings.trace = &trace_text;
@@ -95,6 +94,8 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
     host.seek_in(*index);
     host.share_replay_as(replay->name, replay_text_);
     replay_name_ = replay->name;
+    host.record_once_taken_over(*recording);
+    run.hold_recording();
   } else {
     host.record_to(*recording);
     // The computer plays as it does in the window: after the page's own
@@ -116,8 +117,15 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
     player.emplace(page_replay->script, outputs);
     host.replay_started_again(*player);
     run.run_silently_to(again.target);
+    if (again.take_over) {
+      run.record_from_next_start();
+      host.take_over_at_landing();
+    }
   });
   page_.set_timeline({}, -1.0, {});
+  // A replay not taken over recorded nothing of its own.
+  if (replay && !host.taken_over()) recording.reset();
+  if (replay && host.taken_over()) last_was_replay_ = false;
   if (recording) {
     last_recording_ = recording->text();
     last_recording_name_ = recording->file_name();
@@ -130,7 +138,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   }
 
   std::string message = end.error_line;
-  if (message.empty() && replay) {
+  if (message.empty() && replay && !host.taken_over()) {
     message = "The replay of " + replay->name + " has ended.";
     if (page_replay->skipped > 0) {
       message += " (" + std::to_string(page_replay->skipped) +
