@@ -85,10 +85,11 @@ TEST(SettingsFile, ItsOptionsCountAndPlayingNeverWritesItAndBadLinesAreReportedO
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"}, environment);
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  // A 640x480 picture and the strip below it.
+  // A 640x400 picture (whole pixels on the software path) and the strip
+  // below it.
   EXPECT_TRUE(grab_when(game, 10s, [](const Picture& p) {
-    return p.width == 640 && p.height == 509;
-  })) << "scale = 2 did not give a 640x509 window";
+    return p.width == 640 && p.height == 424;
+  })) << "scale = 2 did not give a 640x424 window";
   // Resized and made fullscreen: none of it is written back at the end.
   game.resize(800, 600);
   ASSERT_TRUE(
@@ -113,8 +114,9 @@ TEST(SettingsFile, AKeptSizeIsUsedWhereItFitsTheScreenAndNeverWhereItWouldNot) {
   // The virtual screen is 1280x1024.
   const Case cases[] = {
       {"width = 800\nheight = 600\n", 800, 600},
-      // From a larger screen: the default size instead.
-      {"width = 1600\nheight = 1200\n", 960, 764},
+      // From a larger screen: the default size instead (whole-number
+      // pixels on the virtual screen's software path).
+      {"width = 1600\nheight = 1200\n", 960, 848},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size_lines);
@@ -157,8 +159,8 @@ TEST(PauseKey, HoldsTheGameAndTheKeyThatEndsItReachesNothingSoTheReplayIsExact) 
     // Held: the picture stands still, the note in the window's strip, and
     // the window keeps its size.
     const std::optional<Picture> first = grab_when(game, 5s, [](const Picture& p) {
-      return p.width == 960 && p.height == 764 &&
-             shows_note(p, {132, 727, 696, 29}, {"PAUSED - PRESS A KEY TO GO ON"});
+      return p.width == 960 && p.height == 848 &&
+             shows_note(p, {132, 808, 696, 32}, {"PAUSED - PRESS A KEY TO GO ON"});
     });
     ASSERT_TRUE(first) << "no pause note in the strip below the picture";
     std::this_thread::sleep_for(800ms);
@@ -326,9 +328,11 @@ TEST(SharpPicture, TheSmoothStepSoftensOnlyEdgesAndNearestHasNone) {
     VirtualScreen screen;
     GameUnderTest game(screen, {"--mute"}, {{"XDG_CONFIG_HOME", config.path()}});
     ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-    // Every screen pixel's centre is its own colour either way.
+    // A filter chosen by name keeps the fractional 4:3 picture, 960x720,
+    // even on the software path. Every screen pixel's centre is its own
+    // colour either way.
     const std::optional<Picture> title = grab_when(game, 10s, [](const Picture& p) {
-      return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite);
+      return p.height == 764 && shows_text(p, {0, 0, 960, 720}, 40, 2, 1, kTitleRow, kWhite);
     });
     ASSERT_TRUE(title);
     const int blended = blended_pixels(*title);

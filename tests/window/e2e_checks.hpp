@@ -26,8 +26,9 @@ inline constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
 inline constexpr Rgb kBlue{0x00, 0x00, 0xAA};
 inline constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 
-// The default window: 960x720, the 4:3 picture filling it.
-inline constexpr PictureBox kDefaultBox{0, 0, 960, 720};
+// The default window's picture on SDL's software path (as on the virtual
+// screen): whole-number pixels, 3 window pixels across and 4 down each.
+inline constexpr PictureBox kDefaultBox{0, 0, 960, 800};
 
 // The title screen's second row, where the game's name stands.
 inline constexpr std::string_view kTitleRow = "           VOXA ZEPRA CYCLES";

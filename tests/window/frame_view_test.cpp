@@ -83,6 +83,46 @@ TEST(PixelFootprints, VerticalIsTheWholeNumberNearestSixFifths) {
   }
 }
 
+// ---- Even rows on every renderer ----
+
+TEST(RendererShape, WholePixelsOnlyWhereNoGpuEvensAFractionalScale) {
+  struct Case {
+    const char* name;
+    ViewShape asked;
+    bool software;
+    bool filter_chosen;
+    ViewShape shown;
+  };
+  const Case cases[] = {
+      {"GpuKeepsSharpButEven", kMonitor, false, false, kMonitor},
+      {"SoftwareTakesWholePixels", kMonitor, true, false, kMonitorWhole},
+      {"SoftwareSquareTakesWholePixels", kSquare, true, false, kSquareWhole},
+      {"SoftwareWithAChosenFilterKeepsIt", kMonitor, true, true, kMonitor},
+      {"AskedForWholePixelsAnywhere", kMonitorWhole, false, true, kMonitorWhole},
+  };
+  for (const Case& c : cases) {
+    const ViewShape shown = hosts::common::shape_for_renderer(c.asked, c.software, c.filter_chosen);
+    EXPECT_EQ(shown.square_pixels, c.shown.square_pixels) << c.name;
+    EXPECT_EQ(shown.integer_scale, c.shown.integer_scale) << c.name;
+  }
+}
+
+TEST(RendererShape, EverySoftwareRowIsAsTallAsTheNext) {
+  // The default window at scale 3, and the window a GPU would have had
+  // (960x764, kept in the settings file): on the software path each screen
+  // pixel is a whole number of window pixels, letterboxed if need be.
+  const ViewShape shown = hosts::common::shape_for_renderer(kMonitor, true, false);
+  const WindowSize window = hosts::common::window_size_for_scale(3, shown);
+  for (const WindowSize& size : {window, WindowSize{960, 764}, WindowSize{1280, 1024}}) {
+    const PictureBox picture =
+        hosts::common::lay_out_view(size.width, size.height, shown, {}, true).picture;
+    EXPECT_GT(picture.height, 0) << size.width << "x" << size.height;
+    EXPECT_EQ(picture.height % 200, 0) << size.width << "x" << size.height;
+    EXPECT_EQ(picture.width % 320, 0) << size.width << "x" << size.height;
+  }
+  EXPECT_EQ(window, (WindowSize{960, 848}));
+}
+
 // ---- The window's note below the picture ----
 
 const std::vector<std::string> kOneLine = {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"};

@@ -40,7 +40,7 @@ bool question_shows(const Picture& p) {
 
 // The window point in the middle of the main page's line `line` (from 0).
 int line_y(int line) {
-  return static_cast<int>(((kFirstLineRow - 1 + line) * 8 + 4) * 720 / 200);
+  return static_cast<int>(((kFirstLineRow - 1 + line) * 8 + 4) * kDefaultBox.height / 200);
 }
 
 TEST(Menu, EscOpensItOverTheHeldGameAndEscGoesBackWithoutTheGameSeeingEsc) {
@@ -161,12 +161,12 @@ TEST(Menu, TheTitleAndTheStripSayEscMenuUntilTheFirstKey) {
   // The lock keys the harness pressed were no first key; N is.
   EXPECT_EQ(game.title(), "VOXA ZEPRA CYCLES - Esc: menu");
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+    return shows_note(p, {372, 808, 216, 32}, {"ESC: MENU"});
   })) << "no hint in the strip below the picture";
   game.type_keys({"N"});
   EXPECT_TRUE(poll_until(5s, [&] { return game.title() == "VOXA ZEPRA CYCLES"; })) << game.title();
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return !shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+    return !shows_note(p, {372, 808, 216, 32}, {"ESC: MENU"});
   })) << "the hint stayed after the first key";
 }
 
@@ -273,7 +273,7 @@ TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
   const std::optional<Picture> last = game.grab();
   ASSERT_TRUE(last);
   EXPECT_TRUE(question_shows(*last));
-  EXPECT_TRUE(yellow_below(*last, 720));
+  EXPECT_TRUE(yellow_below(*last, kDefaultBox.height));
   game.press_keys({"space"});
   EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(1));
 }

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using namespace window_e2e;
 
 // Both windows at twice 320x240, side by side, so neither hides the other.
-constexpr PictureBox kHalfBox{0, 0, 640, 480};
+constexpr PictureBox kHalfBox{0, 0, 640, 400};
 
 bool start_prompt_shows(const Picture& p) {
   return shows_text(p, kHalfBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);

@@ -60,7 +60,8 @@ TEST(Screenshot, F12SavesTheDisplayedShapeInThePicturesFolderUnderNewNames) {
     ASSERT_TRUE(shot) << name;
     EXPECT_EQ(shot->width, 960);
     EXPECT_EQ(shot->height, 720);
-    EXPECT_TRUE(shows_text(*shot, kDefaultBox, 40, 2, 1, kTitleRow, kWhite)) << name;
+    // The monitor's 4:3 at 3 x 3.6, whatever pixels the window drew.
+    EXPECT_TRUE(shows_text(*shot, {0, 0, 960, 720}, 40, 2, 1, kTitleRow, kWhite)) << name;
   }
   EXPECT_TRUE(names_in(working.path()).empty()) << "a screenshot went to the working folder";
   EXPECT_TRUE(poll_until(5s, [&] {
@@ -97,8 +98,8 @@ bool any_yellow(const Picture& picture) {
                      [](const Rgb& pixel) { return pixel == kYellow; });
 }
 
-// The window keeps a strip of 44 pixels below its 960x720 picture for one
-// line of note, in glyph pixels of the picture's 3 x 3.6 window pixels: the
+// The window keeps a strip of 48 pixels below its 960x800 picture for one
+// line of note, in glyph pixels of the picture's 3 x 4 window pixels: the
 // window and the picture stay put as the note comes, changes and goes.
 TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
   SKIP_WITHOUT_X_TOOLS();
@@ -113,8 +114,8 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
            "play-again Y/N need capitals; NumLock off: the keypad cannot steer";
   })) << game.title();
   std::optional<Picture> both_off = grab_when(game, 10s, [&](const Picture& p) {
-    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
-           shows_note(p, {48, 727, 864, 29}, {"TURN CAPSLOCK AND NUMLOCK ON TO PLAY"});
+    return p.height == 848 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {48, 808, 864, 32}, {"TURN CAPSLOCK AND NUMLOCK ON TO PLAY"});
   });
   ASSERT_TRUE(both_off) << "no whole picture with the note in the strip below it";
   EXPECT_EQ(both_off->width, 960);
@@ -124,8 +125,8 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
     return game.title() == "VOXA ZEPRA CYCLES - Esc: menu - NumLock off: the keypad cannot steer";
   })) << game.title();
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
-           shows_note(p, {48, 727, 864, 29}, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"});
+    return p.height == 848 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {48, 808, 864, 32}, {"NUMLOCK OFF: THE KEYPAD CANNOT STEER"});
   })) << "the note did not change in its strip";
 
   game.press_keys({"Num_Lock"});
@@ -133,12 +134,12 @@ TEST(LockKeys, WhileOffTheWindowSaysWhatItCostsBelowThePictureAndInItsTitle) {
       << game.title();
   // The lock keys were no first key: the strip says how to reach the menu.
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return p.height == 764 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
-           shows_note(p, {372, 727, 216, 29}, {"ESC: MENU"});
+    return p.height == 848 && shows_text(p, kDefaultBox, 40, 2, 1, kTitleRow, kWhite) &&
+           shows_note(p, {372, 808, 216, 32}, {"ESC: MENU"});
   })) << "no menu hint once the locks were on";
   game.type_keys({"N"});
   const std::optional<Picture> both_on =
-      grab_when(game, 5s, [](const Picture& p) { return p.height == 764 && !any_yellow(p); });
+      grab_when(game, 5s, [](const Picture& p) { return p.height == 848 && !any_yellow(p); });
   ASSERT_TRUE(both_on) << "the note did not go, or the window changed its size";
 }
 

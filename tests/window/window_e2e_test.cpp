@@ -59,6 +59,8 @@ struct ShapeCase {
   int window_width;
   int window_height;
   PictureBox box;
+  int pixel_width;  // window pixels a screen pixel, across and down
+  int pixel_height;
 };
 
 // Test names and failure messages show the case by its name.
@@ -66,14 +68,35 @@ void PrintTo(const ShapeCase& value, std::ostream* out) {
   *out << value.name;
 }
 
+// The virtual screen draws through SDL's software path, where every scale is
+// in whole-number pixels unless a filter is chosen by name (SharpPicture in
+// desktop_e2e_test.cpp keeps the fractional 960x720 that way).
 const ShapeCase kShapeCases[] = {
     // Each window keeps a strip below the picture for one line of note.
-    {"DefaultIsFourThreeAt960x720", {}, 960, 764, kDefaultBox},
-    {"ScaleOne", {"--scale", "1"}, 320, 255, {0, 0, 320, 240}},
-    {"SquarePixels", {"--square-pixels", "--scale", "2"}, 640, 424, {0, 0, 640, 400}},
     // Three window pixels across and four down for each screen pixel.
-    {"IntegerScale", {"--integer-scale"}, 960, 848, {0, 0, 960, 800}},
+    {"DefaultIsWholePixels960x800", {}, 960, 848, kDefaultBox, 3, 4},
+    {"ScaleOne", {"--scale", "1"}, 320, 212, {0, 0, 320, 200}, 1, 1},
+    {"SquarePixels", {"--square-pixels", "--scale", "2"}, 640, 424, {0, 0, 640, 400}, 2, 2},
+    {"IntegerScale", {"--integer-scale"}, 960, 848, {0, 0, 960, 800}, 3, 4},
 };
+
+// Whether every screen pixel in `box` is exactly `width` x `height` window
+// pixels: along every row and column of the box the colour changes only
+// where a screen pixel begins.
+::testing::AssertionResult pixels_are_even(const Picture& p, const PictureBox& box, int width,
+                                           int height) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      if (y > box.y && p.at(x, y) != p.at(x, y - 1) && (y - box.y) % height != 0) {
+        return ::testing::AssertionFailure() << "a row edge at window row " << y;
+      }
+      if (x > box.x && p.at(x, y) != p.at(x - 1, y) && (x - box.x) % width != 0) {
+        return ::testing::AssertionFailure() << "a column edge at window column " << x;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 class WindowShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -92,6 +115,7 @@ TEST_P(WindowShape, TitleScreenFillsItsPictureBox) {
   ASSERT_TRUE(picture) << "no " << shape.window_width << "x" << shape.window_height
                        << " window with the title";
   EXPECT_TRUE(shows_text(*picture, shape.box, 40, 12, 1, "Do you want Instructions?", kWhite));
+  EXPECT_TRUE(pixels_are_even(*picture, shape.box, shape.pixel_width, shape.pixel_height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, WindowShape, ::testing::ValuesIn(kShapeCases),
@@ -104,14 +128,14 @@ TEST(WindowResize, KeepsTheShapeBetweenBlackBars) {
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute"});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
-  game.resize(1280, 764);
-  constexpr PictureBox kCentred{160, 0, 960, 720};
+  game.resize(1280, 848);
+  constexpr PictureBox kCentred{160, 0, 960, 800};
   const std::optional<Picture> picture = grab_when(game, 10s, [&](const Picture& p) {
-    return p.width == 1280 && p.height == 764 &&
+    return p.width == 1280 && p.height == 848 &&
            shows_text(p, kCentred, 40, 2, 1, std::string(kTitleRow), kWhite);
   });
   ASSERT_TRUE(picture) << "the title is not redrawn in the middle of the wider window";
-  for (int y = 0; y < 764; y += 7) {
+  for (int y = 0; y < 848; y += 7) {
     ASSERT_EQ(picture->at(0, y), kBlack) << "left bar, row " << y;
     ASSERT_EQ(picture->at(159, y), kBlack) << "left bar, row " << y;
     ASSERT_EQ(picture->at(1120, y), kBlack) << "right bar, row " << y;
@@ -121,10 +145,11 @@ TEST(WindowResize, KeepsTheShapeBetweenBlackBars) {
 
 // Fullscreen on a screen with no window manager (as the virtual screen
 // is): the window covers the 1280x1024 screen and shows the whole picture,
-// 1280x960 between bars; the toggle brings back the window's size before it.
+// 1280x1000 between bars (4 x 5 window pixels a screen pixel); the toggle
+// brings back the window's size before it.
 TEST(Fullscreen, ShowsTheWholePictureAndGoesBackToTheWindowsSizeBeforeIt) {
   SKIP_WITHOUT_X_TOOLS();
-  constexpr PictureBox kFullscreenBox{0, 32, 1280, 960};
+  constexpr PictureBox kFullscreenBox{0, 12, 1280, 1000};
   auto whole_title = [](const PictureBox& box, int width, int height) {
     return [box, width, height](const Picture& p) {
       return p.width == width && p.height == height &&
@@ -143,7 +168,7 @@ TEST(Fullscreen, ShowsTheWholePictureAndGoesBackToTheWindowsSizeBeforeIt) {
     EXPECT_TRUE(grab_when(game, 10s, whole_title(kFullscreenBox, 1280, 1024)))
         << "not the whole picture in fullscreen";
     game.press_keys({toggle});
-    EXPECT_TRUE(grab_when(game, 10s, whole_title({22, 0, 755, 566}, 800, 600)))
+    EXPECT_TRUE(grab_when(game, 10s, whole_title({80, 88, 640, 400}, 800, 600)))
         << "not back at the size before";
     ASSERT_TRUE(game.ask_to_close());
     ASSERT_EQ(game.process().wait_for_exit(10s), std::optional<int>(0));
@@ -154,7 +179,7 @@ TEST(Fullscreen, ShowsTheWholePictureAndGoesBackToTheWindowsSizeBeforeIt) {
   EXPECT_TRUE(grab_when(game, 10s, whole_title(kFullscreenBox, 1280, 1024)))
       << "--fullscreen does not show the whole picture";
   game.press_keys({"F11"});
-  EXPECT_TRUE(grab_when(game, 10s, whole_title(kDefaultBox, 960, 764)))
+  EXPECT_TRUE(grab_when(game, 10s, whole_title(kDefaultBox, 960, 848)))
       << "--fullscreen then F11: not the default window";
 }
 

@@ -95,6 +95,11 @@ bool shows_cursor_mark(const Display& display) {
   return display.screen() == services::Screen::Text && display.cursor_visible();
 }
 
+ViewShape shape_for_renderer(ViewShape asked, bool software_renderer, bool filter_chosen) {
+  if (software_renderer && !filter_chosen) asked.integer_scale = true;
+  return asked;
+}
+
 PixelFootprint footprint_for_scale(int scale, ViewShape shape) {
   const int horizontal = std::max(1, scale);
   if (shape.square_pixels) return {horizontal, horizontal};

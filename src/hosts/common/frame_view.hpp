@@ -39,6 +39,15 @@ struct PictureBox {
   bool operator==(const PictureBox&) const = default;
 };
 
+// The shape a renderer shows. Without a GPU (SDL's software path) the
+// picture is scaled by nearest neighbour alone, since the smooth step that
+// evens a fractional scale costs more than the whole game there; at a
+// fractional scale some screen rows would then be a window pixel taller than
+// others (3.6 window rows each at 960x720). So there the picture takes
+// whole-number pixels, letterboxed, unless a filter was chosen by name.
+// With a GPU the shape stays as asked: sharp but even.
+ViewShape shape_for_renderer(ViewShape asked, bool software_renderer, bool filter_chosen);
+
 // Whole-number pixel footprint for --integer-scale: each screen pixel is
 // `horizontal` x `vertical` window pixels. On the 4:3 shape the vertical
 // factor is the whole number nearest 1.2 x horizontal (1:1, 2:2, 3:4, 4:5,

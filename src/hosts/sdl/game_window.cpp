@@ -77,8 +77,10 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
   common::WindowSize size = common::window_size_for_scale(scale, settings.shape);
   // A size kept from another screen (or written by hand) that would not
   // fit this one gives way to the largest scale that does.
-  if (settings.size && (desktop_width <= 0 || (settings.size->width <= desktop_width &&
-                                               settings.size->height <= desktop_height))) {
+  const bool size_kept =
+      settings.size && (desktop_width <= 0 || (settings.size->width <= desktop_width &&
+                                               settings.size->height <= desktop_height));
+  if (size_kept) {
     size = *settings.size;
   } else if (settings.size) {
     size = common::window_size_for_scale(
@@ -106,9 +108,25 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowSettings& settings, std
   SDL_RendererInfo info{};
   const bool software = SDL_GetRendererInfo(game_window->renderer_, &info) != 0 ||
                         (info.flags & SDL_RENDERER_ACCELERATED) == 0;
-  game_window->nearest_filter_ =
-      settings.shape.integer_scale || settings.filter == WindowSettings::Filter::Nearest ||
-      (settings.filter == WindowSettings::Filter::ByRenderer && software);
+  const bool filter_chosen = settings.filter != WindowSettings::Filter::ByRenderer;
+  game_window->whole_pixels_by_default_ = software && !filter_chosen;
+  game_window->shape_ = common::shape_for_renderer(settings.shape, software, filter_chosen);
+  game_window->nearest_filter_ = game_window->shape_.integer_scale ||
+                                 settings.filter == WindowSettings::Filter::Nearest ||
+                                 (!filter_chosen && software);
+  // Only now is it known that the picture takes whole-number pixels: the
+  // window takes that shape's size for its scale before anything is drawn
+  // (a kept size stays as it is, the picture letterboxed in it).
+  if (game_window->shape_.integer_scale != settings.shape.integer_scale && !size_kept) {
+    const int whole_scale =
+        settings.scale > 0 && !settings.size
+            ? settings.scale
+            : common::scale_fitting_desktop(kDefaultScale, desktop_width, desktop_height,
+                                            game_window->shape_);
+    const common::WindowSize whole =
+        common::window_size_for_scale(whole_scale, game_window->shape_);
+    SDL_SetWindowSize(game_window->window_, whole.width, whole.height);
+  }
   game_window->managed_ = window_is_managed(game_window->window_);
   if (settings.fullscreen) game_window->toggle_fullscreen();
   game_window->draw();

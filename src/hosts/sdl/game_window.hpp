@@ -33,8 +33,9 @@ struct WindowSettings {
   std::optional<common::WindowSize> size;  // the size to open at instead of the scale's
   bool fullscreen = false;
   // Sharp-but-even or plain nearest-neighbour; by default sharp where the
-  // renderer has a GPU, nearest on SDL's software path (where the smooth
-  // step would cost more CPU than the whole game).
+  // renderer has a GPU, and on SDL's software path (where the smooth step
+  // would cost more CPU than the whole game) whole-number pixels,
+  // letterboxed, so that every row is as tall as the next.
   enum class Filter { ByRenderer, Sharp, Nearest };
   Filter filter = Filter::ByRenderer;
 };
@@ -64,8 +65,12 @@ class GameWindow {
   // fractions of it).
   void window_size(int& width, int& height) const;
   void toggle_fullscreen();
-  // The picture's shape from now on (the menu's setting).
-  void set_shape(common::ViewShape shape) { shape_ = shape; }
+  // The picture's shape from now on (the menu's setting); on SDL's software
+  // path with no filter chosen, always in whole-number pixels.
+  void set_shape(common::ViewShape shape) {
+    shape_ = shape;
+    if (whole_pixels_by_default_) shape_.integer_scale = true;
+  }
   bool is_fullscreen() const;
   // False while minimised or hidden: presenting then is wasted, and with
   // vsync on some systems it would block.
@@ -103,6 +108,7 @@ class GameWindow {
   int enlarged_width_ = 0;
   int enlarged_height_ = 0;
   bool nearest_filter_ = false;
+  bool whole_pixels_by_default_ = false;  // software renderer, no filter chosen
   SDL_Texture* note_texture_ = nullptr;
   std::vector<std::string> note_;                // as set
   std::vector<std::string> note_texture_lines_;  // as the texture holds them
