@@ -36,6 +36,13 @@ class KeyGate {
   // operating system meanwhile. True when something happened that may change
   // what open() says, so the host should ask again at once.
   virtual bool serve(std::chrono::nanoseconds longest) = 0;
+
+  // For a host that rests on its own events too (a window): a file
+  // descriptor that becomes readable when serve() has news to take (-1:
+  // none), and how soon serve() must be called anyway for the gate's own
+  // timers. Such a host waits on both and then calls serve(0).
+  virtual int news_fd() const { return -1; }
+  virtual std::chrono::nanoseconds serve_within() const { return std::chrono::milliseconds(4); }
 };
 
 }  // namespace keys

@@ -19,6 +19,9 @@ namespace {
 constexpr auto kRepeatEvery = std::chrono::milliseconds(20);
 constexpr int kRepeats = 3;
 constexpr auto kHeartbeatEvery = std::chrono::milliseconds(200);
+// A heartbeat this close to due goes out when the peer's news has woken
+// this side anyway: a window at rest then wakes for the peer alone.
+constexpr auto kHeartbeatEarly = std::chrono::milliseconds(80);
 // The game held this long, or silence this long (heartbeats come every
 // 200 ms), shows as waiting.
 constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
@@ -140,7 +143,7 @@ void Session::send(const Message& message, bool reliable) {
   link_->send(encode(message), reliable ? Link::Delivery::Reliable : Link::Delivery::Unreliable);
 }
 
-void Session::send_update_if_due(bool now) {
+void Session::send_update_if_due(bool now, bool woken) {
   if (!connected_ || failure_ || machine_ == nullptr) return;
   const Clock::time_point at = Clock::now();
   const std::int64_t progress = lockstep_.local_progress(machine_->now_ns());
@@ -152,7 +155,7 @@ void Session::send_update_if_due(bool now) {
     if (repeats_left_ > 0 && since >= kRepeatEvery) {
       --repeats_left_;
       now = true;
-    } else if (since >= kHeartbeatEvery) {
+    } else if (since >= kHeartbeatEvery || (woken && since >= kHeartbeatEvery - kHeartbeatEarly)) {
       now = true;
     }
   }
@@ -187,9 +190,16 @@ bool Session::serve(std::chrono::nanoseconds longest) {
   const Clock::time_point until =
       std::min(Clock::now() + std::chrono::duration_cast<Clock::duration>(longest), next_wake());
   const bool news = take_news(until);
-  send_update_if_due(false);
+  send_update_if_due(false, news);
   const bool hold_over = hold_until_ && Clock::now() >= *hold_until_;
   return news || hold_over || cancelled_;
+}
+
+std::chrono::nanoseconds Session::serve_within() const {
+  const auto left = next_wake() - Clock::now();
+  return std::clamp<std::chrono::nanoseconds>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(left), std::chrono::nanoseconds(0),
+      Link::kLongestRest);
 }
 
 Session::Clock::time_point Session::next_wake() const {

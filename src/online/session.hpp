@@ -92,6 +92,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   bool open(const keys::HostMoment& now, const services::Machine& machine,
             keys::LocalTyping typing) override;
   bool serve(std::chrono::nanoseconds longest) override;
+  int news_fd() const override { return link_->wait_fd(); }
+  std::chrono::nanoseconds serve_within() const override;
 
   // What the window title says: whom it waits for, or who is connected,
   // the round trip and the input delay.
@@ -125,7 +127,9 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   void handle(const Message& message);
   void send(const Message& message, bool reliable);
   void send_event(const WireEvent& event);
-  void send_update_if_due(bool now);
+  // `now`: whatever the schedule says. `woken`: this side is awake for
+  // the peer's news anyway, so a heartbeat due soon goes with it.
+  void send_update_if_due(bool now, bool woken = false);
   void adapt_delay();
   // Notes when the peer's progress or events last moved on.
   void note_peer_advance(Clock::time_point at);

@@ -29,8 +29,6 @@ constexpr common::RealNs kCloseEnoughNs = 500'000;
 constexpr int kLongestSleepMs = 500;
 // The timeline below a replay's picture: as wide as the screen's 40 cells.
 constexpr int kTimelineColumns = 40;
-// With a gate, the longest the window's events wait while the gate sleeps.
-constexpr int kGateSliceMs = 4;
 
 bool is_modifier_or_lock(SDL_Scancode scancode) {
   return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
@@ -415,14 +413,8 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     const common::RealNs sleep_ns = std::max<common::RealNs>(0, wake_ns - now_ns);
     const int timeout_ms = static_cast<int>(
         std::clamp<common::RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
-    if (keys::KeyGate* gate = run_.gate()) {
-      // The gate's sleep (the network) comes first; the window's events are
-      // looked at again after at most kGateSliceMs.
-      const bool news = gate->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
-      if (news && gate_news_ends_serve_) return Outcome::GateNews;
-      continue;
-    }
-    if (SDL_WaitEventTimeout(&event, timeout_ms) == 1) {
+    bool gate_news = false;
+    if (wait_for_event(event, timeout_ms, gate_news)) {
       // Taken here, handled here; the loop then drains whatever followed it.
       if (handle(event, display, typing_target) && until_key && !menu_open_) {
         if (stop_asked_) return Outcome::StopAsked;
@@ -430,7 +422,26 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
         return Outcome::KeyArrived;
       }
     }
+    if (gate_news && gate_news_ends_serve_) return Outcome::GateNews;
   }
+}
+
+bool WindowHost::wait_for_event(SDL_Event& event, int timeout_ms, bool& gate_news) {
+  keys::KeyGate* gate = run_.gate();
+  if (gate == nullptr) return SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  const int news_fd = gate->news_fd();
+  if (news_fd >= 0 && (!gate_waker_ || gate_waker_->watched_fd() != news_fd)) {
+    gate_waker_.reset();
+    gate_waker_.emplace(news_fd);
+  }
+  // Without a news fd the gate is looked at every few milliseconds.
+  const auto gate_ms = std::chrono::ceil<std::chrono::milliseconds>(gate->serve_within()).count();
+  const int wait_ms = static_cast<int>(std::clamp<long long>(gate_ms, 0, timeout_ms));
+  bool got = SDL_WaitEventTimeout(&event, wait_ms) == 1;
+  if (got && gate_waker_ && gate_waker_->is_its(event)) got = false;
+  if (gate_waker_) gate_waker_->taken();
+  gate_news = gate->serve(std::chrono::nanoseconds(0));
+  return got;
 }
 
 bool WindowHost::handle_pad(const PadInput::Result& result, keys::KeySink* typing_target) {
@@ -756,14 +767,10 @@ std::optional<common::RealNs> WindowHost::wait_in_menu(const services::Display& 
         std::clamp<common::RealNs>((sleep_ns + 999'999) / 1'000'000, 1, kLongestSleepMs));
     SDL_Event event;
     bool got = false;
-    if (keys::KeyGate* gate = run_.gate()) {
-      // Online the peer cannot be held, but it waits for this side's keys:
-      // the link is served meanwhile, so it hears this side is there.
-      gate->serve(std::chrono::milliseconds(std::min(timeout_ms, kGateSliceMs)));
-      got = SDL_PollEvent(&event) == 1;
-    } else {
-      got = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
-    }
+    // Online the peer cannot be held, but it waits for this side's keys:
+    // the link is served meanwhile, so it hears this side is there.
+    bool gate_news = false;
+    got = wait_for_event(event, timeout_ms, gate_news);
     if (!got) continue;
     if (pads_ != nullptr) {
       if (const std::optional<PadInput::Result> pad = pads_->handle(event)) {

@@ -37,6 +37,7 @@
 #include "hosts/common/take_over.hpp"
 #include "hosts/common/window_notes.hpp"
 #include "hosts/sdl/game_window.hpp"
+#include "hosts/sdl/gate_waker.hpp"
 #include "hosts/sdl/key_translation.hpp"
 #include "hosts/sdl/pad_input.hpp"
 #include "hosts/sdl/prompt_hold.hpp"
@@ -162,6 +163,10 @@ class WindowHost : public services::Host {
 
  private:
   enum class Outcome { DeadlineReached, KeyArrived, StopAsked, GateNews, SeekAsked };
+  // Waits up to `timeout_ms` for a window event; online, the gate's news
+  // and timers end the wait too (the gate is served then, and `gate_news`
+  // says whether it brought news). True when `event` holds a window event.
+  bool wait_for_event(SDL_Event& event, int timeout_ms, bool& gate_news);
 
   // Serves window events and the picture until real time `deadline_ns`, or
   // until a key arrives when `until_key`. Keys go to `typing_target` (none
@@ -279,6 +284,8 @@ class WindowHost : public services::Host {
   bool focus_pause_ = true;
   bool in_play_ = false;            // inside a pace point's sleep, not at a rest
   bool swallow_next_text_ = false;  // the text of the key press that ended a pause
+  // Online: wakes the event wait when the link has news.
+  std::optional<GateWaker> gate_waker_;
   common::LockNeeds lock_needs_ = common::KeyMap::preset("classic")->lock_needs();
   bool locks_known_ = false;
   std::string shown_title_;
