@@ -9,6 +9,7 @@
 #include "hosts/common/message_text.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
+#include "hosts/common/word_wrap.hpp"
 #include "option_checks.hpp"
 #include "relay/match_code.hpp"
 #include "services/exit_status.hpp"
@@ -26,21 +27,12 @@ void say(const std::string& message) {
 // `text` in lines of at most 80 columns, the later ones indented by two.
 std::string wrapped(const std::string& text) {
   constexpr std::size_t kWidth = 80;
+  constexpr std::size_t kLaterIndent = 2;
   std::string result;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t blank = text.find(' ', at);
-    const std::string word =
-        text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
-    at = blank == std::string::npos ? text.size() : blank + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
-      result += line + "\n";
-      line = "  ";
-    }
-    line += (line.empty() || line == "  " ? "" : " ") + word;
+  for (const std::string& line : hosts::common::wrap_words(text, kWidth, kLaterIndent)) {
+    result += line + "\n";
   }
-  return result + line + "\n";
+  return result.empty() ? "\n" : result;
 }
 
 // The file's values for every option the command line left out.

@@ -3,33 +3,14 @@
 
 #include <vector>
 
+#include "hosts/common/word_wrap.hpp"
+
 namespace app {
 
 namespace {
 
 constexpr std::size_t kDescriptionColumn = 30;
 constexpr std::size_t kWidth = 80;
-
-// `text` in lines of at most `width` columns, broken at blanks.
-std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t blank = text.find(' ', at);
-    const std::string word =
-        text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
-    at = blank == std::string::npos ? text.size() : blank + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 }  // namespace
 
@@ -54,7 +35,7 @@ std::string ManualFormatter::make_option(const CLI::Option* option, bool is_posi
   const std::string head =
       "  " + make_option_name(option, is_positional) + make_option_opts(option);
   const std::vector<std::string> lines =
-      wrapped(make_option_desc(option), kWidth - kDescriptionColumn);
+      hosts::common::wrap_words(make_option_desc(option), kWidth - kDescriptionColumn);
   const std::string indent(kDescriptionColumn, ' ');
   std::string text = head;
   if (head.size() + 1 > kDescriptionColumn) {

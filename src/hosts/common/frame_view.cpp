@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "hosts/common/word_wrap.hpp"
 #include "services/font8x8.hpp"
 
 namespace hosts::common {
@@ -145,22 +146,11 @@ std::vector<std::string> wrapped(const std::vector<std::string>& note, int colum
       lines.push_back(text);
       continue;
     }
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t blank = text.find(' ', at);
-      const std::string word =
-          text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
-      at = blank == std::string::npos ? text.size() : blank + 1;
-      if (word.empty()) continue;
-      if (static_cast<int>(word.size()) > columns) return {};
-      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
-        lines.push_back(line);
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + word;
+    for (std::string& line : wrap_words(text, static_cast<std::size_t>(std::max(columns, 0)))) {
+      // Only a word longer than the line makes a line longer than it.
+      if (static_cast<int>(line.size()) > columns) return {};
+      lines.push_back(std::move(line));
     }
-    if (!line.empty()) lines.push_back(line);
   }
   return lines;
 }
