@@ -4,86 +4,27 @@
 // if it overstays; all traffic stays on the loopback address.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "child_runs.hpp"
 #include "program_identity.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The lines of a recording that are not comments (its header names the file
-// and the time it was made).
-std::string without_comments(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, kept;
-  while (std::getline(in, line)) {
-    if (!line.starts_with("#")) kept += line + "\n";
-  }
-  return kept;
-}
-
-struct Child {
-  pid_t pid = -1;
-  fs::path err;
-};
-
-Child spawn(const std::vector<std::string>& args, const fs::path& folder, const std::string& name) {
-  Child child;
-  child.err = folder / (name + ".err");
-  child.pid = fork();
-  if (child.pid == 0) {
-    fs::current_path(folder);
-    std::FILE* err = std::freopen(child.err.c_str(), "w", stderr);
-    std::FILE* out = std::freopen((folder / (name + ".out")).c_str(), "w", stdout);
-    (void)err;
-    (void)out;
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-// The exit status, or nothing when it had to be killed after `limit`.
-std::optional<int> finish(const Child& child, std::chrono::seconds limit) {
-  const auto until = Clock::now() + limit;
-  int status = 0;
-  while (waitpid(child.pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > until) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
-}
+using online_test::Child;
+using online_test::finish;
+using online_test::read_file;
+using online_test::spawn;
+using online_test::without_comments;
+using online_test::write_match_scripts;
 
 // A port of this test's own, so tests running side by side do not meet.
 std::string port_for(int offset) {
@@ -99,18 +40,7 @@ class OnlineMatch : public testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "host");
     fs::create_directories(folder_ / "join");
-    // The host answers every prompt and steers now and then; the joiner
-    // steers only. A round ends early or late; either way the host's
-    // script holds enough answers for the longest match, and then "N".
-    std::string host = "idle\nkey n\n";
-    std::string join;
-    for (int round = 0; round < 20; ++round) {
-      host += "idle\nkey Space\nwait 5\nkey W\nwait 3\nkey D\n";
-      join += "idle\nwait 8\nkey 2\nwait 4\nkey 4\n";
-    }
-    host += "idle\nkey N\n";
-    write_file(folder_ / "host.txt", host);
-    write_file(folder_ / "join.txt", join);
+    write_match_scripts(folder_);
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(folder_);
