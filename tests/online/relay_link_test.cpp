@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <functional>
 #include <optional>
-#include <thread>
 
-#include "relay/server.hpp"
+#include "relay/relay_on_thread.hpp"
 
 namespace {
 
@@ -19,34 +16,7 @@ using namespace std::chrono_literals;
 using online::Link;
 using online::RelayLink;
 using Bytes = std::vector<std::uint8_t>;
-
-class RelayOnThread {
- public:
-  RelayOnThread()
-      : server_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}, {}),
-        port_(server_.local_endpoint().port()),
-        thread_([this] { io_.run(); }) {}
-  ~RelayOnThread() { stop(); }
-  void stop() {
-    if (stopped_) return;
-    stopped_ = true;
-    boost::asio::post(io_, [this] { server_.stop("the relay is shutting down"); });
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!io_.stopped() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(5ms);
-    }
-    io_.stop();
-    thread_.join();
-  }
-  unsigned short port() const { return port_; }
-
- private:
-  boost::asio::io_context io_;
-  relay::Server server_;
-  unsigned short port_;
-  std::thread thread_;
-  bool stopped_ = false;
-};
+using relay_test::RelayOnThread;
 
 std::unique_ptr<RelayLink> link_to(unsigned short port, relay::Request::Kind kind,
                                    const std::string& code = {}) {

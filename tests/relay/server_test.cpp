@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,36 +16,14 @@
 #include <thread>
 
 #include "relay_client.hpp"
+#include "relay_on_thread.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using relay_test::RelayClient;
+using relay_test::RelayOnThread;
 using namespace std::chrono_literals;
-
-class RunningServer {
- public:
-  explicit RunningServer(relay::ServerSettings settings = {})
-      : server_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}, settings),
-        port_(server_.local_endpoint().port()),
-        thread_([this] { io_.run(); }) {}
-  ~RunningServer() {
-    boost::asio::post(io_, [this] { server_.stop("the relay is stopping"); });
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!io_.stopped() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
-    io_.stop();
-    thread_.join();
-  }
-  unsigned short port() const { return port_; }
-
- private:
-  boost::asio::io_context io_;
-  relay::Server server_;
-  unsigned short port_;
-  std::thread thread_;
-};
 
 std::string code_of(RelayClient& host) {
   host.say("host");
@@ -56,7 +33,7 @@ std::string code_of(RelayClient& host) {
 }
 
 TEST(RelayServer, CarriesAWholeMatchToThePlayersAndASpectator) {
-  RunningServer server;
+  RelayOnThread server;
   RelayClient host(server.port());
   const std::string code = code_of(host);
   RelayClient joiner(server.port());
@@ -80,7 +57,7 @@ TEST(RelayServer, CarriesAWholeMatchToThePlayersAndASpectator) {
 }
 
 TEST(RelayServer, APlayerGoneEndsTheMatchForTheOthersWithAReason) {
-  RunningServer server;
+  RelayOnThread server;
   std::optional<RelayClient> host(std::in_place, server.port());
   const std::string code = code_of(*host);
   RelayClient joiner(server.port());
@@ -95,7 +72,7 @@ TEST(RelayServer, APlayerGoneEndsTheMatchForTheOthersWithAReason) {
 }
 
 TEST(RelayServer, RefusesWithTheReasonInTheClose) {
-  RunningServer server;
+  RelayOnThread server;
   RelayClient stranger(server.port());
   stranger.say("join ZZZZ-ZZZZ");
   EXPECT_EQ(stranger.read_until_closed(),
@@ -114,7 +91,7 @@ TEST(RelayServer, RefusesWithTheReasonInTheClose) {
 TEST(RelayServer, AMessageOverTheLimitClosesItsSenderAndEndsItsMatch) {
   relay::ServerSettings settings;
   settings.limits.max_message_bytes = 100;
-  RunningServer server(settings);
+  RelayOnThread server(settings);
   RelayClient host(server.port());
   const std::string code = code_of(host);
   RelayClient joiner(server.port());
@@ -130,7 +107,7 @@ TEST(RelayServer, AMessageOverTheLimitClosesItsSenderAndEndsItsMatch) {
 TEST(RelayServer, ASpectatorThatReadsTooSlowlyIsCutOffAndTheMatchGoesOn) {
   relay::ServerSettings settings;
   settings.limits.max_messages_per_second = 100'000;
-  RunningServer server(settings);
+  RelayOnThread server(settings);
   RelayClient host(server.port());
   const std::string code = code_of(host);
   RelayClient joiner(server.port());
