@@ -350,6 +350,16 @@ void Session::handle(const Message& message) {
   peer_loss_permille_ = update.loss_permille;
 }
 
+std::uint64_t Session::rest_hash(const keys::HostMoment& now, const services::Machine& machine) {
+  // The machine stands still through a rest, and so does its display: one
+  // hash a rest, however often a window asks the gate while it waits there.
+  if (hashed_at_ != now) {
+    hashed_at_ = now;
+    rest_hash_ = display_hash(machine.display());
+  }
+  return rest_hash_;
+}
+
 void Session::note_peer_advance(Clock::time_point at) {
   const std::int64_t progress = lockstep_.peer_progress_ns();
   const std::uint32_t events = lockstep_.peer_events();
@@ -424,8 +434,8 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   std::vector<WireEvent> to_send;
   Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
   try {
-    verdict = lockstep_.check(now, machine.now_ns(),
-                              now.resting ? display_hash(machine.display()) : 0, typing, to_send);
+    verdict = lockstep_.check(now, machine.now_ns(), now.resting ? rest_hash(now, machine) : 0,
+                              typing, to_send);
   } catch (const LockstepError& error) {
     fail(std::string(error.what()) + "; the trace and the recording are kept");
     end_session();

@@ -131,6 +131,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   // the peer's news anyway, so a heartbeat due soon goes with it.
   void send_update_if_due(bool now, bool woken = false);
   void adapt_delay();
+  // The display's hash at the rest `now`.
+  std::uint64_t rest_hash(const keys::HostMoment& now, const services::Machine& machine);
   // Notes when the peer's progress or events last moved on.
   void note_peer_advance(Clock::time_point at);
   [[noreturn]] void end_session();
@@ -184,6 +186,8 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   std::uint32_t peer_events_seen_ = 0;
   Clock::time_point peer_advanced_at_ = Clock::now();
   Clock::time_point spoke_at_;
+  std::optional<keys::HostMoment> hashed_at_;
+  std::uint64_t rest_hash_ = 0;
   std::optional<keys::HostMoment> waiting_at_;
   Clock::time_point waiting_since_;
   std::optional<std::uint64_t> held_rest_;
