@@ -411,14 +411,22 @@ test("a replay in the page seeks by its keys and its timeline, landing on the na
   await page.waitForSelector("#timeline:not([hidden])");
 
   // Three rounds on, held there by Space: round 3's prompt, as native.
-  for (const key of ["PageDown", "PageDown", "PageDown", "Space"]) await page.keyboard.press(key);
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: round 3 of 20, 0 : 2"));
+  const reaches = (place) => page.waitForFunction(
+    (text) => document.getElementById("status").textContent.startsWith("replay of two.txt: " + text), place);
+  for (const [round, score] of [[1, "0 : 0"], [2, "0 : 1"], [3, "0 : 2"]]) {
+    await page.keyboard.press("PageDown");
+    await reaches(`round ${round} of 20, ${score}`);
+  }
+  await page.keyboard.press("Space");
+  await reaches("round 3 of 20, 0 : 2");
   await waitForStillPicture(page, 300);
   assertSamePicture(await h.canvasPixels(page), nativeShot(twoMatches(3)), "round 3's prompt after PageDown");
 
   // Back a round (Space goes on first, then PageUp seeks; Space holds again).
-  for (const key of ["Space", "PageUp", "Space"]) await page.keyboard.press(key);
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("replay of two.txt: round 2 of 20, 0 : 1"));
+  await page.keyboard.press("Space");
+  await page.keyboard.press("PageUp");
+  await reaches("round 2 of 20, 0 : 1");
+  await page.keyboard.press("Space");
   await waitForStillPicture(page, 300);
   assertSamePicture(await h.canvasPixels(page), nativeShot(twoMatches(2)), "round 2's prompt after PageUp");
 

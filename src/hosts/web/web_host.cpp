@@ -303,8 +303,9 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
     const common::RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
     show_place();
     if (held_) {
-      // Held by Space: no emulated time passes until a key goes on.
-      page_.sleep(kLongestSleepNs);
+      // Held by Space: no emulated time passes until a key goes on; the
+      // picture still comes when its frame is due (the place just landed on).
+      page_.sleep(std::clamp<common::RealNs>(picture_wake_ns - now_ns, 0, kLongestSleepNs));
       const common::RealNs held_ns = real_now_ns() - now_ns;
       pacer_.skip(held_ns);
       deadline_ns = deadline_ns == kNever ? kNever : deadline_ns + held_ns;
