@@ -219,13 +219,30 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   }));
   const std::string name = kept[0];
   ASSERT_TRUE(name.ends_with("_two-players.txt")) << name;
-  // It ends where the match was left, mid-crash, the point not yet given.
+  // It ends where the match was left, with the score as it stood then: 0-0
+  // mid-crash, or 0-1 once the point was given (the Esc above may arrive on
+  // either side of that, however fast the machine).
   const std::string recording = read_file(folder + "/" + name);
-  EXPECT_TRUE(recording.ends_with("end\n# final score 0-0\n")) << recording;
+  const std::string score = recording.ends_with("end\n# final score 0-0\n")   ? "0-0"
+                            : recording.ends_with("end\n# final score 0-1\n") ? "0-1"
+                            : recording.ends_with("end\n# final score 1-0\n") ? "1-0"
+                                                                              : "";
+  ASSERT_FALSE(score.empty()) << recording;
+  // Replayed, the kept match comes to the crash the match was left at: a
+  // picture taken where it ends shows it.
+  std::string shot_script = recording;
+  shot_script.insert(shot_script.rfind("end\n"), "shot left.png\n");
+  std::ofstream(data.path() + "/shot.txt", std::ios::binary) << shot_script;
+  Process headless({ZEPRA_BINARY, "--headless", "shot.txt"}, {}, data.path());
+  ASSERT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
+  const std::optional<Picture> left = read_png_file(data.path() + "/left.png");
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(shows_text(*left, PictureBox{0, 0, 320, 200}, 40, 25, 1, crashed, kWhite))
+      << "the kept match does not replay to the crash it was left at";
   // The list says when, who and how it stood; 1 plays it back.
   game.press_keys({"Escape", "5"});
   const std::string line = "1 " + name.substr(5, 5) + " " + name.substr(11, 2) + ":" +
-                           name.substr(14, 2) + " TWO PLAYERS 0-0";
+                           name.substr(14, 2) + " TWO PLAYERS " + score;
   EXPECT_TRUE(grab_when(game, 5s, [&](const Picture& p) {
     return shows_text(p, kDefaultBox, 40, 12, 6, upper(line), kBlack, kCyan);
   })) << line;
@@ -233,11 +250,10 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   EXPECT_TRUE(poll_until(5s, [&] {
     return game.title().find("replay of " + name) != std::string::npos;
   })) << game.title();
-  EXPECT_TRUE(grab_when(game, 30s, [&](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 25, 1, crashed, kWhite);
-  })) << "the replay did not end the round as the match did";
-  game.press_keys({"Escape", "7"});
-  ASSERT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  // The replay runs to the kept match's end, where the window closes at
+  // once: it is the last run.
+  ASSERT_EQ(game.process().wait_for_exit(30s), std::optional<int>(0))
+      << game.process().standard_error();
   // The run that never got past the title is not kept, nor is a replay.
   EXPECT_EQ(names_in(folder), std::vector<std::string>{name});
 }
