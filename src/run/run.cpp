@@ -105,4 +105,18 @@ hosts::common::RunEnd Run::play(
   return end;
 }
 
+void Run::act_on_seek(const hosts::common::ReplayPlace& place,
+                      std::optional<hosts::common::SeekTarget>& seek_asked, bool& take_over_asked) {
+  if (take_over_asked) {
+    take_over_asked = false;
+    seek_asked.reset();
+    throw hosts::common::RunAgainTo{hosts::common::SeekTarget::at_moment(place.moment), true};
+  }
+  if (!seek_asked) return;
+  const hosts::common::SeekTarget target = *seek_asked;
+  seek_asked.reset();
+  if (target.behind(place)) throw hosts::common::RunAgainTo{target};
+  if (!target.reached(place)) run_silently_to(target);
+}
+
 }  // namespace run

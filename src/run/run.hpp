@@ -199,6 +199,13 @@ class Run {
   bool silent() const { return silent_until_.has_value(); }
   // The silence ends here, short of its target (a replay taken over).
   void stop_running_silently() { silent_until_.reset(); }
+  // What a replay's host does, at a pace point, with what the person asked
+  // for since the last one (both are then cleared): a take-over starts the
+  // run again to land where the replay stands (RunAgainTo, recording from
+  // the start); a seek behind `place` starts it again to land there; a seek
+  // ahead runs silently to it; a seek to where it stands does nothing.
+  void act_on_seek(const hosts::common::ReplayPlace& place,
+                   std::optional<hosts::common::SeekTarget>& seek_asked, bool& take_over_asked);
 
   // -- the whole run ----------------------------------------------------
   // Runs the program on a fresh machine hosted by `host` until it ends,

@@ -204,16 +204,7 @@ void WindowHost::land(const services::Machine& machine) {
 }
 
 void WindowHost::act_on_seek() {
-  if (take_over_asked_) {
-    take_over_asked_ = false;
-    seek_asked_.reset();
-    throw common::RunAgainTo{common::SeekTarget::at_moment(place_.moment), true};
-  }
-  if (!seek_asked_) return;
-  const common::SeekTarget target = *seek_asked_;
-  seek_asked_.reset();
-  if (target.behind(place_)) throw common::RunAgainTo{target};
-  if (!target.reached(place_)) run_.run_silently_to(target);
+  run_.act_on_seek(place_, seek_asked_, take_over_asked_);
 }
 
 void WindowHost::take_over() {
