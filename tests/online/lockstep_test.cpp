@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct Side {
       other.lockstep.peer_event(delivered + 1, outbox[delivered]);
     }
     other.lockstep.peer_progress(lockstep.local_progress(now), delivered);
+  }
+  // What the relay sends a spectator of this side: everything so far.
+  void tell_observer(Lockstep& observer, std::size_t stream, std::int64_t now) const {
+    for (std::uint32_t seq = 0; seq < outbox.size(); ++seq) {
+      observer.stream_event(stream, seq + 1, outbox[seq]);
+    }
+    observer.stream_progress(stream, const_cast<Lockstep&>(lockstep).local_progress(now),
+                             static_cast<std::uint32_t>(outbox.size()));
   }
   Verdict check(const HostMoment& at, std::int64_t now, LocalTyping typing = LocalTyping::Maybe,
                 std::uint64_t hash = 1) {
@@ -202,6 +211,83 @@ TEST(Lockstep, NonsenseFromThePeerIsRefused) {
   EXPECT_NO_THROW(side.peer_event(1, key_at(kStep)));
   EXPECT_NO_THROW(side.peer_event(5, key_at(9 * kStep)));
   EXPECT_EQ(side.peer_events(), 1u);
+}
+
+// An observer between the same two players: the merged stream placed at the
+// same calls as on the players' sides, the players' prompts followed, its
+// own display compared with theirs, and nothing typed of its own.
+TEST(Lockstep, AnObserverPlacesTheMergedStreamWhereThePlayersDo) {
+  Side host(true), joiner(false);
+  Lockstep observer = Lockstep::observer();
+  const auto check_observer = [&observer](const HostMoment& at, std::int64_t now,
+                                          std::uint64_t hash = 1) {
+    std::vector<WireEvent> words;
+    const Verdict verdict = observer.check(at, now, hash, LocalTyping::Never, words);
+    EXPECT_TRUE(words.empty()) << "an observer says nothing";
+    return verdict;
+  };
+  const auto place_observer = [&observer](const HostMoment& at, std::int64_t now) {
+    Typed typed;
+    observer.place(at, now, typed);
+    return typed.text;
+  };
+  EXPECT_FALSE(observer.awaits_answer(3));
+  EXPECT_THROW(observer.local_key(Keystroke::character('D'), 0), std::logic_error);
+
+  // A prompt: it ends for the observer once both words are in, not before.
+  const HostMoment rest = rest_call(5, 3);
+  joiner.key('Y', 0);
+  joiner.check(rest, 0);
+  joiner.tell_observer(observer, 1, 0);
+  EXPECT_EQ(check_observer(rest, 0), Verdict::Wait);
+  joiner.tell(host, 0);
+  ASSERT_EQ(host.check(rest, 0), Verdict::Go);
+  host.tell_observer(observer, 0, 0);
+  EXPECT_EQ(check_observer(rest, 0), Verdict::Go);
+  EXPECT_EQ(place_observer(poll_call(6, 3), 0), "Y");
+
+  // Play: the observer goes on only once both players' progress is past.
+  host.key('D', 0);
+  joiner.key('8', 0);
+  host.tell_observer(observer, 0, 0);
+  joiner.tell_observer(observer, 1, 0);
+  EXPECT_EQ(check_observer(pause_call(7, 4), kStep), Verdict::Wait);
+  host.tell_observer(observer, 0, kStep);
+  EXPECT_EQ(check_observer(pause_call(7, 4), kStep), Verdict::Wait);
+  joiner.tell_observer(observer, 1, kStep);
+  ASSERT_EQ(check_observer(poll_call(7, 4), kStep), Verdict::Go);
+  EXPECT_EQ(place_observer(poll_call(7, 4), kStep), "D8") << "the host's stream first";
+
+  // Its own display differs from the players' at a prompt: the games differ.
+  const HostMoment later = rest_call(9, 6);
+  host.key('N', kStep);
+  host.check(later, kStep, LocalTyping::Never);
+  joiner.check(later, kStep, LocalTyping::Never);
+  host.tell_observer(observer, 0, kStep);
+  joiner.tell_observer(observer, 1, kStep);
+  EXPECT_THROW(check_observer(later, kStep, 2), LockstepError);
+}
+
+TEST(Lockstep, AnObserverRefusesAPlayerSteeringTheOtherCycle) {
+  WireEvent key;
+  key.kind = WireEvent::Kind::Key;
+  key.target_ns = kStep;
+  struct Case {
+    std::size_t stream;
+    char code;
+    bool foreign;
+  };
+  const Case cases[] = {{0, 'D', false}, {0, '8', true},  {1, '8', false},
+                        {1, 'D', true},  {0, 'Y', false}, {1, 'N', false}};
+  for (const Case& c : cases) {
+    Lockstep observer = Lockstep::observer();
+    key.keystroke = Keystroke::character(static_cast<std::uint8_t>(c.code));
+    if (c.foreign) {
+      EXPECT_THROW(observer.stream_event(c.stream, 1, key), online::ForeignKeyError) << c.code;
+    } else {
+      EXPECT_NO_THROW(observer.stream_event(c.stream, 1, key)) << c.code;
+    }
+  }
 }
 
 }  // namespace
