@@ -42,9 +42,10 @@
 //    unless RunSettings::trace_every_rerun asks for every rerun's calls.
 //  - restarting with other key sources (a menu choosing a new way to play):
 //    the host ends the run (a HostStopped ProgramEnd, so play() returns and
-//    the recording and trace close as for any stop) and makes a new Run
-//    with the new sources on the same host's window; nothing of the old
-//    run is kept, so the new one is exactly what a fresh start would be.
+//    the recording and trace close as for any stop) and run/runs.hpp's
+//    play_runs makes a new Run for the way chosen on the same host's
+//    window; nothing of the old run is kept, so the new one is exactly
+//    what a fresh start would be.
 //
 // Knows no SDL, no file, no network: the trace and the recording are
 // written to TextOuts the host gives, the peer and the players come in

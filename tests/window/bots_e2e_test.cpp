@@ -24,11 +24,6 @@ bool start_prompt_shows(const Picture& p) {
   return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
 }
 
-bool crash_message_shows(const Picture& p, int player) {
-  return shows_text(p, kDefaultBox, 40, 25, 1,
-                    "           PLAYER #" + std::to_string(player) + " CRASHED!", kWhite);
-}
-
 // A round's start prompt with the score standing at `player1` : `player2`.
 bool round_waits_at(const Picture& p, int player1, int player2) {
   return start_prompt_shows(p) &&
@@ -66,10 +61,12 @@ TEST(Bots, TwoBotsPlayInTheWindowAndTheRecordingReplaysExactly) {
     game.type_keys({"N"});
     ASSERT_TRUE(grab_when(game, 10s, start_prompt_shows));
     game.type_keys({"space"});
+    // The round ends in a crash, and the next round's prompt stands with the
+    // point given, until a key (the crash message before it shows for a
+    // moment only, which a slow grab can miss).
     ASSERT_TRUE(grab_when(game, 30s, [](const Picture& p) {
-      return crash_message_shows(p, 1) || crash_message_shows(p, 2);
-    }));
-    ASSERT_TRUE(grab_when(game, 15s, start_prompt_shows)) << "no second round";
+      return round_waits_at(p, 1, 0) || round_waits_at(p, 0, 1);
+    })) << "no second round";
     ASSERT_TRUE(game.ask_to_close());
     EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
     EXPECT_EQ(game.process().standard_error(), "");

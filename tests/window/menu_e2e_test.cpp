@@ -202,13 +202,25 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
     return shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite);
   }));
   game.press_keys({"space"});
-  std::string crashed;
-  ASSERT_TRUE(grab_when(game, 20s, [&](const Picture& p) {
-    for (const char* who : {"           PLAYER #1 CRASHED!", "           PLAYER #2 CRASHED!"}) {
-      if (shows_text(p, kDefaultBox, 40, 25, 1, who, kWhite)) crashed = who;
+  // Nobody steers: the round ends in a crash, and the next round's prompt
+  // stands with the point given until a key (the crash message before it
+  // shows for a moment only, which a slow grab can miss).
+  std::string score;
+  const auto prompt_with_point = [&score](const Picture& p) {
+    if (!shows_text(p, kDefaultBox, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite)) {
+      return false;
     }
-    return !crashed.empty();
-  })) << "no crash";
+    for (const char* standing : {"1-0", "0-1"}) {
+      const std::string p1 = std::string("P1: ") + standing[0] + " ";
+      const std::string p2 = std::string("P2: ") + standing[2] + " ";
+      if (shows_text(p, kDefaultBox, 40, 1, 1, p1, kWhite) &&
+          shows_text(p, kDefaultBox, 40, 1, 35, p2, kWhite)) {
+        score = standing;
+      }
+    }
+    return !score.empty();
+  };
+  ASSERT_TRUE(grab_when(game, 20s, prompt_with_point)) << "no crash";
   // A new way to play ends the match, which is kept.
   game.press_keys({"Escape", "1"});
   ASSERT_TRUE(grab_when(game, 10s, question_shows));
@@ -219,17 +231,11 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   }));
   const std::string name = kept[0];
   ASSERT_TRUE(name.ends_with("_two-players.txt")) << name;
-  // It ends where the match was left, with the score as it stood then: 0-0
-  // mid-crash, or 0-1 once the point was given (the Esc above may arrive on
-  // either side of that, however fast the machine).
+  // It ends where the match was left, with the score as it stood then.
   const std::string recording = read_file(folder + "/" + name);
-  const std::string score = recording.ends_with("end\n# final score 0-0\n")   ? "0-0"
-                            : recording.ends_with("end\n# final score 0-1\n") ? "0-1"
-                            : recording.ends_with("end\n# final score 1-0\n") ? "1-0"
-                                                                              : "";
-  ASSERT_FALSE(score.empty()) << recording;
-  // Replayed, the kept match comes to the crash the match was left at: a
-  // picture taken where it ends shows it.
+  ASSERT_TRUE(recording.ends_with("end\n# final score " + score + "\n")) << recording;
+  // Replayed, the kept match comes to the prompt the match was left at: a
+  // picture taken where it ends shows it, with the same score.
   std::string shot_script = recording;
   shot_script.insert(shot_script.rfind("end\n"), "shot left.png\n");
   std::ofstream(data.path() + "/shot.txt", std::ios::binary) << shot_script;
@@ -237,8 +243,11 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   ASSERT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
   const std::optional<Picture> left = read_png_file(data.path() + "/left.png");
   ASSERT_TRUE(left);
-  EXPECT_TRUE(shows_text(*left, PictureBox{0, 0, 320, 200}, 40, 25, 1, crashed, kWhite))
-      << "the kept match does not replay to the crash it was left at";
+  const PictureBox whole{0, 0, 320, 200};
+  EXPECT_TRUE(shows_text(*left, whole, 40, 25, 1, "        PRESS ANY KEY TO START", kWhite) &&
+              shows_text(*left, whole, 40, 1, 1, std::string("P1: ") + score[0] + " ", kWhite) &&
+              shows_text(*left, whole, 40, 1, 35, std::string("P2: ") + score[2] + " ", kWhite))
+      << "the kept match does not replay to the prompt it was left at";
   // The list says when, who and how it stood; 1 plays it back.
   game.press_keys({"Escape", "5"});
   const std::string line = "1 " + name.substr(5, 5) + " " + name.substr(11, 2) + ":" +

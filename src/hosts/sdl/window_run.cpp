@@ -51,6 +51,7 @@
 #include "run/cast.hpp"
 #include "run/run.hpp"
 #include "run/run_files.hpp"
+#include "run/runs.hpp"
 #include "services/exit_status.hpp"
 
 namespace hosts::sdl {
@@ -119,6 +120,14 @@ struct Preparation {
   std::optional<common::PendingFile> trace_output;
   std::optional<common::LiveFile> record_output;
 
+  // Nothing ready: a way to play the menu chose starts from here.
+  void clear() {
+    replay_script.reset();
+    replay_index.reset();
+    replay_start.reset();
+    trace_output.reset();
+    record_output.reset();
+  }
   // The run never started: an older file stays as it was.
   void abandon() {
     if (trace_output) trace_output->abandon();
@@ -324,127 +333,165 @@ void use_pads(const WindowOptions& options, std::optional<PadInput>& pads, Windo
   host.set_pads(*pads);
 }
 
-// The menu, and what the runs it starts share: the options they start from,
-// which the menu's settings change.
-struct MenuRuns {
+// What the runs in the one window share: the window, the signals, the menu
+// (its settings change the options the next run starts from), and the
+// first run's preparation and peer, made before the window opened.
+struct WindowRuns {
+  GameWindow& window;
+  const StopSignals& stop_signals;
   common::MenuModel& menu;
-  WindowOptions& options;
-  bool first = true;         // the first run: the note says "Esc: menu"
-  std::string opening_note;  // why the way asked for is not what plays
+  Preparation& ready;
+  std::unique_ptr<run::Peer> first_peer;
 };
 
-// How a run in the window ended: its exit status, and the way to play
-// chosen in the menu when that ended it.
-struct WindowRunEnd {
-  int status = 0;
-  std::optional<common::WayToPlay> next;
+// A way to play in the window: the options the run before left (with the
+// menu's settings in them), and the way the menu chose there (none for the
+// command line's own way, the first run).
+struct WindowWay {
+  WindowOptions base;
+  std::optional<common::WayToPlay> chosen;
 };
 
-// The game in the open window, from the first picture to the end of the
-// run; returns the exit status.
-WindowRunEnd play_in_window(const WindowOptions& options, const common::KeyMap& key_map,
-                            GameWindow& window, const StopSignals& stop_signals, Preparation& ready,
-                            std::unique_ptr<run::Peer> peer, MenuRuns& runs) {
-  std::optional<common::StreamTextOut> trace_out;
-  std::optional<common::StreamTextOut> record_out;
-  if (ready.trace_output) trace_out.emplace(ready.trace_output->stream());
-  if (ready.record_output) record_out.emplace(ready.record_output->stream());
-  // Every match played here is kept, unless --record names its file (or it
-  // is a replay, or nobody plays).
-  const std::unique_ptr<KeptMatchFile> kept = keep_match(kept_match_players(options));
-  run::RunSettings settings;
-  settings.trace = trace_out ? &*trace_out : nullptr;
-  settings.recording = record_out ? &*record_out : nullptr;
-  if (record_out) settings.recording_header = common::recording_header(*options.record_file);
-  if (kept) {
-    settings.recording = &kept->out;
-    settings.recording_header = common::recording_header(kept->path);
+// The window's part in one run, from the first picture to the last screen.
+class WindowRunPart final : public run::OneRun<WindowWay> {
+ public:
+  WindowRunPart(WindowOptions options, std::string opening_note, bool first,
+                std::unique_ptr<run::Peer> peer, WindowRuns& runs)
+      : options_(std::move(options)),
+        opening_note_(std::move(opening_note)),
+        first_(first),
+        peer_(std::move(peer)),
+        runs_(runs),
+        ready_(runs.ready) {
+    if (ready_.trace_output) trace_out_.emplace(ready_.trace_output->stream());
+    if (ready_.record_output) record_out_.emplace(ready_.record_output->stream());
+    // Every match played here is kept, unless --record names its file (or
+    // it is a replay, or nobody plays).
+    kept_ = keep_match(kept_match_players(options_));
   }
-  run::Run run(settings);
 
-  SDL_StartTextInput();
-  WindowHost host(window, nullptr, stop_signals, options.pace_percent, run);
-  host.set_key_map(key_map);
-  host.show_menu_hint(runs.first);
-  host.show_identity(identity_line(options));
-  host.show_waiting_address(waiting_address_line(options));
-  if (!runs.opening_note.empty()) host.show_opening_note(runs.opening_note);
-  host.set_menu(runs.menu, [&runs, &host](const common::MenuOutcome& outcome) {
-    keep_menu_choice(runs.options.settings_file, outcome, runs.menu.settings());
-    if (outcome.kind != common::MenuOutcome::Kind::SettingsChanged) return;
-    apply_menu_settings(runs.menu.settings(), runs.options);
-    // The keys take effect at once; the sound and the picture's shape with
-    // the next way to play.
-    host.set_key_map(common::KeyMap::built(runs.options.keys, runs.options.key_overrides));
-  });
-  host.set_focus_pause(options.focus_pause);
-  std::optional<PadInput> pads;
-  if (options.pads) use_pads(options, pads, host);
+  run::RunSettings settings() override {
+    run::RunSettings settings;
+    settings.trace = trace_out_ ? &*trace_out_ : nullptr;
+    settings.recording = record_out_ ? &*record_out_ : nullptr;
+    if (record_out_) settings.recording_header = common::recording_header(*options_.record_file);
+    if (kept_) {
+      settings.recording = &kept_->out;
+      settings.recording_header = common::recording_header(kept_->path);
+    }
+    return settings;
+  }
+
+  services::Host& set_up(run::Run& run) override {
+    SDL_StartTextInput();
+    WindowHost& host =
+        host_.emplace(runs_.window, nullptr, runs_.stop_signals, options_.pace_percent, run);
+    host.set_key_map(common::KeyMap::built(options_.keys, options_.key_overrides));
+    host.show_menu_hint(first_);
+    host.show_identity(identity_line(options_));
+    host.show_waiting_address(waiting_address_line(options_));
+    if (!opening_note_.empty()) host.show_opening_note(opening_note_);
+    host.set_menu(runs_.menu, [this, &host](const common::MenuOutcome& outcome) {
+      keep_menu_choice(options_.settings_file, outcome, runs_.menu.settings());
+      if (outcome.kind != common::MenuOutcome::Kind::SettingsChanged) return;
+      apply_menu_settings(runs_.menu.settings(), options_);
+      // The keys take effect at once; the sound and the picture's shape
+      // with the next way to play.
+      host.set_key_map(common::KeyMap::built(options_.keys, options_.key_overrides));
+    });
+    host.set_focus_pause(options_.focus_pause);
+    if (options_.pads) use_pads(options_, pads_, host);
 #ifdef ZEPRA_TEST_HOOKS
-  const std::unique_ptr<TestPad> test_pad = TestPad::from_environment();
-  if (test_pad) host.set_loop_hook([&test_pad] { test_pad->poll(); });
+    test_pad_ = TestPad::from_environment();
+    if (test_pad_) host.set_loop_hook([this] { test_pad_->poll(); });
 #endif
-  if (!options.mute) {
-    host.open_sound_after_first_picture(sound_opener(options.pace_percent, options.volume));
-  }
-  // A replay has no shot or dump (they are refused before the run), so
-  // nothing is ever written here.
-  common::MemorySink outputs;
-  std::optional<common::ScriptPlayer> player;
-  if (ready.replay_script) {
-    player.emplace(*ready.replay_script, outputs);
-    host.replay_from(*player, file_name_of(*options.replay_file));
-    host.seek_in(*ready.replay_index);
-    if (ready.replay_start) run.run_silently_to(*ready.replay_start);
-  }
-  if (record_out) record_into(run, *options.record_file, *ready.record_output, host);
+    if (!options_.mute) {
+      host.open_sound_after_first_picture(sound_opener(options_.pace_percent, options_.volume));
+    }
+    if (ready_.replay_script) {
+      player_.emplace(*ready_.replay_script, outputs_);
+      host.replay_from(*player_, file_name_of(*options_.replay_file));
+      host.seek_in(*ready_.replay_index);
+      if (ready_.replay_start) run.run_silently_to(*ready_.replay_start);
+    }
+    if (record_out_) record_into(run, *options_.record_file, *ready_.record_output, host);
 
-  // Bots never hold the window up: a slow one misses steps, a failed one is
-  // named in the title while its cycle runs on.
-  try {
-    run::add_players(run,
-                     {options.computer, options.level, options.bots, options.bot_timeout_ms, {}},
-                     bots::BotPace::NeverWait, std::cerr);
-  } catch (const common::BotStartError& error) {
-    say(error.what());
-    return {bots::kBotFailureStatus, {}};
+    // Bots never hold the window up: a slow one misses steps, a failed one
+    // is named in the title while its cycle runs on.
+    run::add_players(
+        run, {options_.computer, options_.level, options_.bots, options_.bot_timeout_ms, {}},
+        bots::BotPace::NeverWait, std::cerr);
+    // Online, the window's keys go to the session, which holds each call
+    // until both sides' keys for it are known and then types them.
+    if (peer_) run.go_online(std::move(peer_));
+    // With --record, a replay records only once taken over (T): from a new
+    // start of the run that lands where T was pressed.
+    if (ready_.replay_script) run.hold_recording();
+    return host;
   }
-  // Online, the window's keys go to the session, which holds each call
-  // until both sides' keys for it are known and then types them.
-  if (peer) run.go_online(std::move(peer));
 
   // A replay seeking back runs again from the start, on a new machine and
   // with a new player, silently up to the place wanted.
-  // With --record, a replay records only once taken over (T): from a new
-  // start of the run that lands where T was pressed.
-  if (ready.replay_script) run.hold_recording();
-  const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
-    player.emplace(*ready.replay_script, outputs);
-    host.replay_started_again(*player);
-    run.run_silently_to(again.target);
-    if (again.take_over) {
+  void again(run::Run& run, const common::RunAgainTo& target) override {
+    player_.emplace(*ready_.replay_script, outputs_);
+    host_->replay_started_again(*player_);
+    run.run_silently_to(target.target);
+    if (target.take_over) {
       run.record_from_next_start();
-      host.take_over_at_landing();
+      host_->take_over_at_landing();
     }
-  });
-  // An online session that ended early says why beside its last picture.
-  if ((options.host_place || options.join_place) && !end.error_line.empty() && !host.chosen_way()) {
-    const std::size_t said = end.error_line.find(": ");
-    std::string reason =
-        said == std::string::npos ? end.error_line : end.error_line.substr(said + 2);
-    for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    host.show_end_reason(reason);
   }
-  const int status = run::close_run(
-      run, end,
-      {kept ? kept->path : options.record_file.value_or(""),
-       ready.trace_output ? &*ready.trace_output : nullptr, options.trace_file.value_or("")},
-      std::cerr);
-  if (kept) finish_kept_match(*kept, run.state());
-  // Everything is written before the last screen lingers.
-  host.program_ended(run.machine());
-  return {status, host.chosen_way()};
-}
+
+  int close(run::Run& run, const common::RunEnd& end) override {
+    // An online session that ended early says why beside its last picture.
+    if ((options_.host_place || options_.join_place) && !end.error_line.empty() &&
+        !host_->chosen_way()) {
+      const std::size_t said = end.error_line.find(": ");
+      std::string reason =
+          said == std::string::npos ? end.error_line : end.error_line.substr(said + 2);
+      for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      host_->show_end_reason(reason);
+    }
+    const int status = run::close_run(
+        run, end,
+        {kept_ ? kept_->path : options_.record_file.value_or(""),
+         ready_.trace_output ? &*ready_.trace_output : nullptr, options_.trace_file.value_or("")},
+        std::cerr);
+    if (kept_) finish_kept_match(*kept_, run.state());
+    return status;
+  }
+
+  std::optional<WindowWay> next(run::Run& run, const common::RunEnd&) override {
+    // Everything is written before the last screen lingers.
+    host_->program_ended(run.machine());
+    const std::optional<common::WayToPlay> chosen = host_->chosen_way();
+    // The host goes before the run it hosted (its waker watches the peer's
+    // link).
+    host_.reset();
+    if (!chosen) return std::nullopt;
+    return WindowWay{options_, *chosen};
+  }
+
+ private:
+  WindowOptions options_;
+  std::string opening_note_;  // why the way asked for is not what plays
+  bool first_;                // the first run: the note says "Esc: menu"
+  std::unique_ptr<run::Peer> peer_;
+  WindowRuns& runs_;
+  Preparation& ready_;
+  std::optional<common::StreamTextOut> trace_out_;
+  std::optional<common::StreamTextOut> record_out_;
+  std::unique_ptr<KeptMatchFile> kept_;
+  std::optional<WindowHost> host_;
+  std::optional<PadInput> pads_;
+#ifdef ZEPRA_TEST_HOOKS
+  std::unique_ptr<TestPad> test_pad_;
+#endif
+  // A replay has no shot or dump (they are refused before the run), so
+  // nothing is ever written here.
+  common::MemorySink outputs_;
+  std::optional<common::ScriptPlayer> player_;
+};
 
 // The online session a way to play asks for, made into `peer` before its
 // run starts; says why not in `why_not` (a port already taken, a name not
@@ -465,58 +512,69 @@ void start_online_session(const WindowOptions& options, std::unique_ptr<run::Pee
   }
 }
 
+// The window's part for `way`: the command line's own for the first run;
+// for a way the menu chose, its replay read or its session started first,
+// and two people at the keyboard when that cannot be.
+std::unique_ptr<run::OneRun<WindowWay>> start_in_window(const WindowWay& way, WindowRuns& runs) {
+  std::vector<common::KeptMatchEntry> entries;
+  for (const common::KeptMatch& match :
+       common::list_kept_matches(common::matches_folder(std::getenv))) {
+    entries.push_back({match.path, match.label()});
+  }
+  runs.menu.set_matches(std::move(entries));
+  if (!way.chosen) {
+    return std::make_unique<WindowRunPart>(way.base, std::string(), true,
+                                           std::move(runs.first_peer), runs);
+  }
+  runs.ready.clear();
+  WindowOptions options = options_for_way(way.base, *way.chosen);
+  std::unique_ptr<run::Peer> peer;
+  std::string why_not;
+  if (options.replay_file && !load_replay(options, runs.ready)) {
+    why_not = "cannot replay " + file_name_of(*options.replay_file);
+  } else if (options.host_place || options.join_place) {
+    start_online_session(options, peer, why_not);
+  }
+  std::string note;
+  if (!why_not.empty()) {
+    // Said on the terminal in full, and in the window until a key; two
+    // people at the keyboard meanwhile.
+    say(why_not);
+    note = "NOT PLAYED: " + why_not;
+    runs.ready.clear();
+    options = options_for_way(way.base, common::WayToPlay{});
+  }
+  runs.window.set_shape({options.square_pixels, options.integer_scale});
+  return std::make_unique<WindowRunPart>(std::move(options), std::move(note), false,
+                                         std::move(peer), runs);
+}
+
 // Runs after runs in the one window, as long as the menu chooses another
 // way to play; returns the last run's exit status.
 int play_runs(const WindowOptions& first_options, GameWindow& window,
               const StopSignals& stop_signals, Preparation& ready,
               std::unique_ptr<run::Peer> peer) {
-  WindowOptions options = first_options;
   const common::WayToPlay remembered =
-      options.settings_file.empty()
+      first_options.settings_file.empty()
           ? common::WayToPlay{}
-          : common::remembered_way(common::load_settings_file(options.settings_file).document);
+          : common::remembered_way(
+                common::load_settings_file(first_options.settings_file).document);
   common::MenuOffer offer;
-  offer.cycle_keys = cycle_keys_text(options.keys);
+  offer.cycle_keys = cycle_keys_text(first_options.keys);
   // The menu opens on the way this run plays, or, for a plain start, on the
   // way chosen last time.
-  const common::WayToPlay asked = way_of(options);
+  const common::WayToPlay asked = way_of(first_options);
   common::MenuModel menu(offer,
                          asked.kind == common::WayToPlay::Kind::TwoPlayers ? remembered : asked,
-                         menu_settings_of(options));
-  MenuRuns runs{menu, options, true, {}};
-  for (;;) {
-    std::vector<common::KeptMatchEntry> entries;
-    for (const common::KeptMatch& match :
-         common::list_kept_matches(common::matches_folder(std::getenv))) {
-      entries.push_back({match.path, match.label()});
-    }
-    menu.set_matches(std::move(entries));
-    const WindowRunEnd end =
-        play_in_window(options, common::KeyMap::built(options.keys, options.key_overrides), window,
-                       stop_signals, ready, std::move(peer), runs);
-    if (!end.next) return end.status;
-    runs.first = false;
-    runs.opening_note.clear();
-    peer.reset();
-    ready.replay_script.reset();
-    ready.trace_output.reset();
-    ready.record_output.reset();
-    WindowOptions next = options_for_way(options, *end.next);
-    std::string why_not;
-    if (next.replay_file && !load_replay(next, ready)) {
-      why_not = "cannot replay " + file_name_of(*next.replay_file);
-    } else if (next.host_place || next.join_place) {
-      start_online_session(next, peer, why_not);
-    }
-    if (!why_not.empty()) {
-      // Said on the terminal in full, and in the window until a key; two
-      // people at the keyboard meanwhile.
-      say(why_not);
-      runs.opening_note = "NOT PLAYED: " + why_not;
-      next = options_for_way(options, common::WayToPlay{});
-    }
-    window.set_shape({next.square_pixels, next.integer_scale});
-    options = next;
+                         menu_settings_of(first_options));
+  WindowRuns runs{window, stop_signals, menu, ready, std::move(peer)};
+  try {
+    return run::play_runs<WindowWay>(
+        WindowWay{first_options, std::nullopt},
+        [&runs](const WindowWay& way) { return start_in_window(way, runs); });
+  } catch (const common::BotStartError& error) {
+    say(error.what());
+    return bots::kBotFailureStatus;
   }
 }
 
