@@ -147,6 +147,67 @@ TEST(MenuModel, JoinTakesTheAddressTypedDigitsIncluded) {
   EXPECT_EQ(outcome.way.place, "10.0.0.29:7532");
 }
 
+TEST(MenuModel, OnlineThroughARelayHostsJoinsAndWatchesByCode) {
+  // The window: direct lines first, then the relay's.
+  MenuOffer window;
+  window.relay_url = "ws://relay.example:7600";
+  MenuModel menu = fresh_menu(window);
+  menu.digit(4);
+  EXPECT_EQ(texts(menu.view()),
+            (std::vector<std::string>{"1 HOST A GAME ON PORT 7531", "2 JOIN: _",
+                                      "3 HOST THROUGH THE RELAY", "4 JOIN BY CODE: _",
+                                      "ESC BACK"}));
+  MenuOutcome outcome = menu.digit(4);
+  EXPECT_EQ(outcome.kind, MenuOutcome::Kind::Stay);  // no code yet
+  ASSERT_TRUE(menu.typing_address());
+  EXPECT_EQ(menu.view().hint, "TYPE THE MATCH CODE, THEN ENTER");
+  // Letters and digits only, in capitals, as the relay gives them.
+  for (char c : std::string("ab:c-d2345x")) menu.text(c);
+  menu.press(MenuKey::Backspace);
+  EXPECT_EQ(texts(menu.view())[3], "4 JOIN BY CODE: ABCD2345_");
+  outcome = menu.press(MenuKey::Enter);
+  ASSERT_EQ(outcome.kind, MenuOutcome::Kind::Play);
+  EXPECT_EQ(outcome.way.kind, Kind::JoinOnline);
+  EXPECT_EQ(outcome.way.place, "ABCD2345");
+  EXPECT_EQ(outcome.way.relay, "ws://relay.example:7600");
+  menu.press(MenuKey::Up);
+  outcome = menu.press(MenuKey::Enter);
+  ASSERT_EQ(outcome.kind, MenuOutcome::Kind::Play);
+  EXPECT_EQ(outcome.way.kind, Kind::HostOnline);
+  EXPECT_EQ(outcome.way.place, "");
+  EXPECT_EQ(outcome.way.relay, "ws://relay.example:7600");
+  // A direct join names no relay.
+  menu.digit(2);
+  for (char c : std::string("h:7")) menu.text(c);
+  EXPECT_EQ(menu.press(MenuKey::Enter).way.relay, "");
+
+  // The page: no sockets of its own, so only the relay's lines, and watching.
+  MenuOffer page;
+  page.direct_online = false;
+  page.can_watch = true;
+  page.relay_url = "wss://relay.example";
+  MenuModel in_page = fresh_menu(page);
+  in_page.digit(4);
+  EXPECT_EQ(texts(in_page.view()),
+            (std::vector<std::string>{"1 HOST THROUGH THE RELAY", "2 JOIN BY CODE: _",
+                                      "3 WATCH BY CODE: _", "ESC BACK"}));
+  in_page.digit(3);
+  for (char c : std::string("wxyz6789")) in_page.text(c);
+  outcome = in_page.press(MenuKey::Enter);
+  ASSERT_EQ(outcome.kind, MenuOutcome::Kind::Play);
+  EXPECT_EQ(outcome.way.kind, Kind::WatchOnline);
+  EXPECT_EQ(outcome.way.place, "WXYZ6789");
+
+  // No relay set: the line says what to do and plays nothing.
+  MenuModel unset = fresh_menu();
+  unset.digit(4);
+  EXPECT_EQ(unset.digit(3).kind, MenuOutcome::Kind::Stay);
+  EXPECT_EQ(unset.view().hint, MenuOffer{}.no_relay_hint);
+  EXPECT_EQ(unset.press(MenuKey::Back).kind, MenuOutcome::Kind::Stay);
+  unset.digit(4);
+  EXPECT_EQ(unset.view().hint, "ARROWS AND ENTER");
+}
+
 TEST(MenuModel, ReplayListShowsNineAtATimeAndPlaysTheOneChosen) {
   MenuOffer offer;
   for (int i = 0; i < 12; ++i) {
@@ -220,6 +281,22 @@ TEST(MenuModel, OpensOnTheWayChosenLastAsTheSettingsFileKeepsIt) {
   menu.press(MenuKey::Enter);
   EXPECT_EQ(selected_text(menu), "3 PLAY");
   EXPECT_EQ(menu.press(MenuKey::Enter).way, way);
+
+  // A match joined by its code: the code and its relay, and the menu opens
+  // on the online page's code line with it.
+  WayToPlay joined;
+  joined.kind = Kind::JoinOnline;
+  joined.place = "ABCD2345";
+  joined.relay = "ws://relay.example";
+  SettingsDocument online;
+  hosts::common::remember_way(joined, online);
+  EXPECT_EQ(hosts::common::remembered_way(online), joined);
+  MenuOffer with_relay;
+  with_relay.relay_url = joined.relay;
+  MenuModel rejoin(with_relay, joined, MenuSettings{});
+  EXPECT_EQ(selected_text(rejoin), "4 ONLINE");
+  rejoin.press(MenuKey::Enter);
+  EXPECT_EQ(texts(rejoin.view())[3], "4 JOIN BY CODE: ABCD2345_");
 
   // Nonsense in the file: two players, the normal level.
   const SettingsDocument odd =

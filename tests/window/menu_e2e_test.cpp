@@ -132,6 +132,33 @@ TEST(Menu, AWayChosenStartsANewRunIsRememberedAndQuitEnds) {
   EXPECT_EQ(again.process().standard_error(), "");
 }
 
+TEST(Menu, OnlineJoinsByCodeThroughTheRelayOfTheSettingsFile) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder config;
+  std::filesystem::create_directories(config.path() + "/zepra");
+  // Nobody listens on port 9 of this machine: the join is tried and fails.
+  std::ofstream(config.path() + "/zepra/zepra.conf") << "[online]\nrelay = ws://127.0.0.1:9\n";
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--online-timeout", "2"},
+                     {{"XDG_CONFIG_HOME", config.path()}});
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // 4: online; on its page 4 is the code line, which takes the code typed
+  // (the page's five lines stand lower than the main page's eight).
+  game.press_keys({"Escape", "4", "4"});
+  EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
+    return shows_text(p, kDefaultBox, 40, 14, 5, "4 JOIN BY CODE: _", kBlack, kCyan);
+  })) << "no code line on the online page";
+  game.type_keys({"a", "b", "c", "d", "2", "3", "4", "5"});
+  game.press_keys({"Return"});
+  EXPECT_TRUE(poll_until(5s, [&] {
+    return game.title().find("joining the match ABCD-2345 at the relay 127.0.0.1:9") != std::string::npos;
+  })) << game.title();
+  const std::string settings = read_file(config.path() + "/zepra/zepra.conf");
+  EXPECT_NE(settings.find("way = join\nplace = ABCD2345\nrelay = ws://127.0.0.1:9\n"),
+            std::string::npos)
+      << settings;
+}
+
 TEST(Menu, APointerPicksALine) {
   SKIP_WITHOUT_X_TOOLS();
   VirtualScreen screen;

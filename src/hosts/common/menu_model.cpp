@@ -23,6 +23,9 @@ enum Action : int {
   kPlayComputer,
   kHost,
   kJoin,
+  kHostRelay,
+  kJoinCode,
+  kWatchCode,
   kKeys,
   kSound,
   kPicture,
@@ -35,6 +38,8 @@ enum Action : int {
 constexpr int kMatchesShown = 9;
 // The longest address the join line takes.
 constexpr std::size_t kLongestAddress = 40;
+// The longest match code the code lines take (a relay's are 8 characters).
+constexpr std::size_t kLongestCode = 16;
 
 const std::array<std::string, 3> kLevels{"easy", "normal", "hard"};
 
@@ -62,6 +67,8 @@ const char* kind_word(WayToPlay::Kind kind) {
       return "host";
     case WayToPlay::Kind::JoinOnline:
       return "join";
+    case WayToPlay::Kind::WatchOnline:
+      return "watch";
     case WayToPlay::Kind::Replay:
       return "replay";
   }
@@ -85,7 +92,11 @@ MenuModel::MenuModel(MenuOffer offer, const WayToPlay& last, const MenuSettings&
     : offer_(std::move(offer)), settings_(settings), computer_way_(last) {
   computer_way_.kind = WayToPlay::Kind::AgainstComputer;
   if (last.kind != WayToPlay::Kind::AgainstComputer) computer_way_.level = settings_.level;
-  if (last.kind == WayToPlay::Kind::JoinOnline) address_ = last.place;
+  if (last.kind == WayToPlay::Kind::JoinOnline && last.relay.empty()) address_ = last.place;
+  if ((last.kind == WayToPlay::Kind::JoinOnline && !last.relay.empty()) ||
+      last.kind == WayToPlay::Kind::WatchOnline) {
+    code_ = last.place;
+  }
   const int last_action = [&] {
     switch (last.kind) {
       case WayToPlay::Kind::AgainstComputer:
@@ -94,6 +105,7 @@ MenuModel::MenuModel(MenuOffer offer, const WayToPlay& last, const MenuSettings&
         return kDemonstration;
       case WayToPlay::Kind::HostOnline:
       case WayToPlay::Kind::JoinOnline:
+      case WayToPlay::Kind::WatchOnline:
         return kOnline;
       case WayToPlay::Kind::Replay:
         return kReplay;
@@ -111,12 +123,14 @@ MenuModel::MenuModel(MenuOffer offer, const WayToPlay& last, const MenuSettings&
 void MenuModel::reopen() {
   page_ = Page::Main;
   selected_ = main_selected_;
+  notice_.clear();
 }
 
 bool MenuModel::typing_address() const {
   const std::vector<Item> lines = items();
-  return page_ == Page::Online && selected_ < static_cast<int>(lines.size()) &&
-         lines[static_cast<std::size_t>(selected_)].action == kJoin;
+  if (page_ != Page::Online || selected_ >= static_cast<int>(lines.size())) return false;
+  const int action = lines[static_cast<std::size_t>(selected_)].action;
+  return action == kJoin || action == kJoinCode || action == kWatchCode;
 }
 
 std::vector<MenuModel::Item> MenuModel::items() const {
@@ -142,11 +156,22 @@ std::vector<MenuModel::Item> MenuModel::items() const {
       lines.push_back({"ESC BACK", 0, kBack});
       break;
     }
-    case Page::Online:
-      lines.push_back({"1 HOST A GAME ON PORT " + offer_.default_port, '1', kHost});
-      lines.push_back({"2 JOIN: " + address_ + "_", '2', kJoin});
+    case Page::Online: {
+      char digit = '1';
+      const auto add = [&](const std::string& text, int action) {
+        lines.push_back({std::string(1, digit) + " " + text, digit, action});
+        ++digit;
+      };
+      if (offer_.direct_online) {
+        add("HOST A GAME ON PORT " + offer_.default_port, kHost);
+        add("JOIN: " + address_ + "_", kJoin);
+      }
+      add("HOST THROUGH THE RELAY", kHostRelay);
+      add("JOIN BY CODE: " + code_ + "_", kJoinCode);
+      if (offer_.can_watch) add("WATCH BY CODE: " + code_ + "_", kWatchCode);
       lines.push_back({"ESC BACK", 0, kBack});
       break;
+    }
     case Page::Replay: {
       const int count = static_cast<int>(offer_.matches.size());
       const int last = std::min(count, first_match_ + kMatchesShown);
@@ -185,7 +210,14 @@ MenuView MenuModel::view() const {
       break;
     case Page::Online:
       view.title = "ONLINE";
-      view.hint = typing_address() ? "TYPE HOST[:PORT], THEN ENTER" : "ARROWS AND ENTER";
+      if (!notice_.empty()) {
+        view.hint = notice_;
+      } else if (typing_address()) {
+        const bool code = items()[static_cast<std::size_t>(selected_)].action != kJoin;
+        view.hint = code ? "TYPE THE MATCH CODE, THEN ENTER" : "TYPE HOST[:PORT], THEN ENTER";
+      } else {
+        view.hint = "ARROWS AND ENTER";
+      }
       break;
     case Page::Replay:
       view.title = "REPLAY A MATCH";
@@ -213,6 +245,7 @@ MenuView MenuModel::view() const {
 
 void MenuModel::go_to(Page page) {
   if (page_ == Page::Main) main_selected_ = selected_;
+  notice_.clear();
   page_ = page;
   selected_ = 0;
   first_match_ = 0;
@@ -220,6 +253,7 @@ void MenuModel::go_to(Page page) {
 
 MenuOutcome MenuModel::back() {
   if (page_ == Page::Main) return {MenuOutcome::Kind::Resume, {}};
+  notice_.clear();
   page_ = Page::Main;
   selected_ = main_selected_;
   return {};
@@ -269,6 +303,22 @@ MenuOutcome MenuModel::choose(int action) {
       WayToPlay way;
       way.kind = WayToPlay::Kind::JoinOnline;
       way.place = address_;
+      return {MenuOutcome::Kind::Play, way};
+    }
+    case kHostRelay:
+    case kJoinCode:
+    case kWatchCode: {
+      if (offer_.relay_url.empty()) {
+        notice_ = offer_.no_relay_hint;
+        return {};
+      }
+      if (action != kHostRelay && code_.empty()) return {};
+      WayToPlay way;
+      way.kind = action == kHostRelay  ? WayToPlay::Kind::HostOnline
+                 : action == kJoinCode ? WayToPlay::Kind::JoinOnline
+                                       : WayToPlay::Kind::WatchOnline;
+      if (action != kHostRelay) way.place = code_;
+      way.relay = offer_.relay_url;
       return {MenuOutcome::Kind::Play, way};
     }
     default:
@@ -339,7 +389,10 @@ MenuOutcome MenuModel::press(MenuKey key) {
     case MenuKey::Back:
       return back();
     case MenuKey::Backspace:
-      if (typing_address() && !address_.empty()) address_.pop_back();
+      if (typing_address()) {
+        std::string& typed = action == kJoin ? address_ : code_;
+        if (!typed.empty()) typed.pop_back();
+      }
       return {};
   }
   return {};
@@ -361,8 +414,16 @@ MenuOutcome MenuModel::text(char typed) {
     if (typed >= '0' && typed <= '9') return digit(typed - '0');
     return {};
   }
-  const bool fits = std::isalnum(static_cast<unsigned char>(typed)) != 0 || typed == '.' ||
-                    typed == ':' || typed == '-' || typed == '[' || typed == ']';
+  const bool alphanumeric = std::isalnum(static_cast<unsigned char>(typed)) != 0;
+  if (items()[static_cast<std::size_t>(selected_)].action != kJoin) {
+    // A match code: letters and digits, as the relay spells it.
+    if (alphanumeric && code_.size() < kLongestCode) {
+      code_ += static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
+    }
+    return {};
+  }
+  const bool fits = alphanumeric || typed == '.' || typed == ':' || typed == '-' || typed == '[' ||
+                    typed == ']';
   if (fits && address_.size() < kLongestAddress) address_ += typed;
   return {};
 }
@@ -393,7 +454,8 @@ WayToPlay remembered_way(const SettingsDocument& document) {
   const std::string kind = document.value("menu", "way").value_or("two");
   for (WayToPlay::Kind candidate : {WayToPlay::Kind::TwoPlayers, WayToPlay::Kind::AgainstComputer,
                                     WayToPlay::Kind::Demonstration, WayToPlay::Kind::HostOnline,
-                                    WayToPlay::Kind::JoinOnline, WayToPlay::Kind::Replay}) {
+                                    WayToPlay::Kind::JoinOnline, WayToPlay::Kind::WatchOnline,
+                                    WayToPlay::Kind::Replay}) {
     if (kind == kind_word(candidate)) way.kind = candidate;
   }
   if (const std::optional<std::string> level = document.value("menu", "level")) {
@@ -401,6 +463,7 @@ WayToPlay remembered_way(const SettingsDocument& document) {
   }
   way.your_cycle = document.value("menu", "side").value_or("left") == "right" ? 2 : 1;
   way.place = document.value("menu", "place").value_or("");
+  way.relay = document.value("menu", "relay").value_or("");
   return way;
 }
 
@@ -410,7 +473,14 @@ void remember_way(const WayToPlay& way, SettingsDocument& document) {
     document.set("menu", "level", way.level);
     document.set("menu", "side", way.your_cycle == 2 ? "right" : "left");
   }
-  if (way.kind == WayToPlay::Kind::JoinOnline) document.set("menu", "place", way.place);
+  if (way.kind == WayToPlay::Kind::JoinOnline || way.kind == WayToPlay::Kind::WatchOnline) {
+    document.set("menu", "place", way.place);
+    if (way.relay.empty()) {
+      document.remove("menu", "relay");
+    } else {
+      document.set("menu", "relay", way.relay);
+    }
+  }
 }
 
 }  // namespace hosts::common

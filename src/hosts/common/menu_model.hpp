@@ -2,7 +2,8 @@
 // (the game and its screens never see it). Esc opens it over the held game.
 // Its main page lists the ways to play, each with its digit: 1 two players
 // on this keyboard, 2 against the computer (level and side), 3 watch the
-// computer play, 4 online (host, or join by address), 5 replay a match,
+// computer play, 4 online (host, or join by address; through a relay, host,
+// join by code or watch by code), 5 replay a match,
 // 6 settings, 7 quit (only where a host can quit; the page cannot). Arrows
 // move, Enter chooses, a digit chooses its line, Esc goes back (from the
 // main page: back to the game); a pointer picks a line by its row.
@@ -28,11 +29,22 @@ namespace hosts::common {
 
 // A way to play: who types the keys of a new run.
 struct WayToPlay {
-  enum class Kind { TwoPlayers, AgainstComputer, Demonstration, HostOnline, JoinOnline, Replay };
+  enum class Kind {
+    TwoPlayers,
+    AgainstComputer,
+    Demonstration,
+    HostOnline,
+    JoinOnline,
+    WatchOnline,
+    Replay
+  };
   Kind kind = Kind::TwoPlayers;
   std::string level = "normal";  // the computer's: "easy", "normal" or "hard"
   int your_cycle = 1;            // against the computer: 1 (left) or 2 (right)
   std::string place;             // HostOnline: [ADDRESS:]PORT; JoinOnline: HOST[:PORT]
+                                 // (through a relay: "" to host, the match code to
+                                 // join or watch)
+  std::string relay;             // the relay (ws://HOST[:PORT]) a match code names; "" direct
   std::string replay_file;       // Replay: the recording's path
   bool operator==(const WayToPlay&) const = default;
 
@@ -59,7 +71,12 @@ struct KeptMatchEntry {
 // What the host offers the menu.
 struct MenuOffer {
   bool can_quit = true;                  // the window; the page has no Quit
-  bool can_go_online = true;             // the page has no network
+  bool can_go_online = true;
+  bool direct_online = true;  // host on a port, join by address (the page has no sockets)
+  bool can_watch = false;     // watch a match through the relay by its code
+  std::string relay_url;      // the relay codes go through, "" when none is set
+  // What the Online page says when a code is chosen with no relay set.
+  std::string no_relay_hint = "NO RELAY: SET RELAY = WS://HOST IN SETTINGS";
   std::array<std::string, 2> cycle_keys  // how each cycle steers, "W A Z D", "8 4 2 6"
       {"W A Z D", "8 4 2 6"};
   std::vector<KeptMatchEntry> matches;  // newest first
@@ -112,8 +129,8 @@ class MenuModel {
   }
   // Back to the main page, as when the menu is opened again.
   void reopen();
-  // Whether the address is being typed, so that characters go to the menu
-  // rather than choosing lines.
+  // Whether an address or a match code is being typed, so that characters
+  // go to the menu rather than choosing lines.
   bool typing_address() const;
 
  private:
@@ -134,6 +151,8 @@ class MenuModel {
   MenuSettings settings_;
   WayToPlay computer_way_;  // the level and side being set
   std::string address_;
+  std::string code_;  // the match code being typed, for joining or watching
+  std::string notice_;  // said in place of the hint until the page changes
   Page page_ = Page::Main;
   int selected_ = 0;
   int first_match_ = 0;  // the replay list's first line shown

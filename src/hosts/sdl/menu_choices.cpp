@@ -22,6 +22,9 @@ WindowOptions options_for_way(const WindowOptions& base, const common::WayToPlay
   options.host_place.reset();
   options.join_place.reset();
   options.bots.clear();
+  // A match code names its relay; an address or a port needs none.
+  options.relay_url.reset();
+  if (!way.relay.empty()) options.relay_url = way.relay;
   options.computer = way.computer_cycles();
   if (!options.computer.empty()) options.level = way.level;
   switch (way.kind) {
@@ -60,6 +63,7 @@ common::WayToPlay way_of(const WindowOptions& options) {
     way.kind = common::WayToPlay::Kind::AgainstComputer;
     way.your_cycle = options.computer == "1" ? 2 : 1;
   }
+  if ((options.host_place || options.join_place) && options.relay_url) way.relay = *options.relay_url;
   return way;
 }
 
@@ -91,7 +95,8 @@ std::string identity_line(const WindowOptions& options) {
 }
 
 std::string waiting_address_line(const WindowOptions& options) {
-  if (!options.host_place) return {};
+  // Through a relay the link's note gives the match code instead.
+  if (!options.host_place || options.relay_url) return {};
   const std::string& place = *options.host_place;
   const std::size_t colon = place.rfind(':');
   const std::string port = colon == std::string::npos ? place : place.substr(colon + 1);

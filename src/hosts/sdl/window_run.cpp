@@ -549,6 +549,15 @@ std::unique_ptr<run::OneRun<WindowWay>> start_in_window(const WindowWay& way, Wi
                                          std::move(peer), runs);
 }
 
+// The relay the settings file at `path` names, or "" (the file's problems
+// were said when it was first read).
+std::string relay_in_settings(const std::string& path) {
+  if (path.empty()) return {};
+  std::vector<common::SettingsLineProblem> problems;
+  return common::read_desktop_settings(common::load_settings_file(path).document, problems)
+      .relay_url.value_or("");
+}
+
 // Runs after runs in the one window, as long as the menu chooses another
 // way to play; returns the last run's exit status.
 int play_runs(const WindowOptions& first_options, GameWindow& window,
@@ -561,6 +570,10 @@ int play_runs(const WindowOptions& first_options, GameWindow& window,
                 common::load_settings_file(first_options.settings_file).document);
   common::MenuOffer offer;
   offer.cycle_keys = cycle_keys_text(first_options.keys);
+  // The relay a match code goes through: the one this run was given, else
+  // the settings file's.
+  offer.relay_url =
+      first_options.relay_url.value_or(relay_in_settings(first_options.settings_file));
   // The menu opens on the way this run plays, or, for a plain start, on the
   // way chosen last time.
   const common::WayToPlay asked = way_of(first_options);
