@@ -153,10 +153,9 @@ TEST(MenuModel, OnlineThroughARelayHostsJoinsAndWatchesByCode) {
   window.relay_url = "ws://relay.example:7600";
   MenuModel menu = fresh_menu(window);
   menu.digit(4);
-  EXPECT_EQ(texts(menu.view()),
-            (std::vector<std::string>{"1 HOST A GAME ON PORT 7531", "2 JOIN: _",
-                                      "3 HOST THROUGH THE RELAY", "4 JOIN BY CODE: _",
-                                      "ESC BACK"}));
+  EXPECT_EQ(texts(menu.view()), (std::vector<std::string>{"1 HOST A GAME ON PORT 7531", "2 JOIN: _",
+                                                          "3 HOST THROUGH THE RELAY",
+                                                          "4 JOIN BY CODE: _", "ESC BACK"}));
   MenuOutcome outcome = menu.digit(4);
   EXPECT_EQ(outcome.kind, MenuOutcome::Kind::Stay);  // no code yet
   ASSERT_TRUE(menu.typing_address());

@@ -151,7 +151,8 @@ TEST(Menu, OnlineJoinsByCodeThroughTheRelayOfTheSettingsFile) {
   game.type_keys({"a", "b", "c", "d", "2", "3", "4", "5"});
   game.press_keys({"Return"});
   EXPECT_TRUE(poll_until(5s, [&] {
-    return game.title().find("joining the match ABCD-2345 at the relay 127.0.0.1:9") != std::string::npos;
+    return game.title().find("joining the match ABCD-2345 at the relay 127.0.0.1:9") !=
+           std::string::npos;
   })) << game.title();
   const std::string settings = read_file(config.path() + "/zepra/zepra.conf");
   EXPECT_NE(settings.find("way = join\nplace = ABCD2345\nrelay = ws://127.0.0.1:9\n"),

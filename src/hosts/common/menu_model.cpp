@@ -422,8 +422,8 @@ MenuOutcome MenuModel::text(char typed) {
     }
     return {};
   }
-  const bool fits = alphanumeric || typed == '.' || typed == ':' || typed == '-' || typed == '[' ||
-                    typed == ']';
+  const bool fits =
+      alphanumeric || typed == '.' || typed == ':' || typed == '-' || typed == '[' || typed == ']';
   if (fits && address_.size() < kLongestAddress) address_ += typed;
   return {};
 }
@@ -452,10 +452,10 @@ MenuOutcome MenuModel::pick(int line) {
 WayToPlay remembered_way(const SettingsDocument& document) {
   WayToPlay way;
   const std::string kind = document.value("menu", "way").value_or("two");
-  for (WayToPlay::Kind candidate : {WayToPlay::Kind::TwoPlayers, WayToPlay::Kind::AgainstComputer,
-                                    WayToPlay::Kind::Demonstration, WayToPlay::Kind::HostOnline,
-                                    WayToPlay::Kind::JoinOnline, WayToPlay::Kind::WatchOnline,
-                                    WayToPlay::Kind::Replay}) {
+  for (WayToPlay::Kind candidate :
+       {WayToPlay::Kind::TwoPlayers, WayToPlay::Kind::AgainstComputer,
+        WayToPlay::Kind::Demonstration, WayToPlay::Kind::HostOnline, WayToPlay::Kind::JoinOnline,
+        WayToPlay::Kind::WatchOnline, WayToPlay::Kind::Replay}) {
     if (kind == kind_word(candidate)) way.kind = candidate;
   }
   if (const std::optional<std::string> level = document.value("menu", "level")) {

@@ -70,7 +70,7 @@ struct KeptMatchEntry {
 
 // What the host offers the menu.
 struct MenuOffer {
-  bool can_quit = true;                  // the window; the page has no Quit
+  bool can_quit = true;  // the window; the page has no Quit
   bool can_go_online = true;
   bool direct_online = true;  // host on a port, join by address (the page has no sockets)
   bool can_watch = false;     // watch a match through the relay by its code
@@ -151,7 +151,7 @@ class MenuModel {
   MenuSettings settings_;
   WayToPlay computer_way_;  // the level and side being set
   std::string address_;
-  std::string code_;  // the match code being typed, for joining or watching
+  std::string code_;    // the match code being typed, for joining or watching
   std::string notice_;  // said in place of the hint until the page changes
   Page page_ = Page::Main;
   int selected_ = 0;

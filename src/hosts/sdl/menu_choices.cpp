@@ -63,7 +63,8 @@ common::WayToPlay way_of(const WindowOptions& options) {
     way.kind = common::WayToPlay::Kind::AgainstComputer;
     way.your_cycle = options.computer == "1" ? 2 : 1;
   }
-  if ((options.host_place || options.join_place) && options.relay_url) way.relay = *options.relay_url;
+  if ((options.host_place || options.join_place) && options.relay_url)
+    way.relay = *options.relay_url;
   return way;
 }
 
