@@ -396,8 +396,11 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     const common::RealNs now_ns = real_now_ns();
     watch_locks();
     const common::RealNs title_wake_ns = refresh_title(now_ns);
-    const common::RealNs picture_wake_ns = present_if_due(display, now_ns);
+    // A key the game waits for reaches it before anything is shown: what
+    // the game draws for it then comes in one picture with the note the key
+    // cleared, rather than a frame after that note's redraw.
     if (key_arrived && until_key) return Outcome::KeyArrived;
+    const common::RealNs picture_wake_ns = present_if_due(display, now_ns);
     if (deadline_ns - now_ns <= kCloseEnoughNs) return Outcome::DeadlineReached;
 
     const common::RealNs wake_ns = std::min({deadline_ns, picture_wake_ns, title_wake_ns});
@@ -409,7 +412,6 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
       // Taken here, handled here; the loop then drains whatever followed it.
       if (handle(event, display, typing_target) && until_key && !menu_open_) {
         if (stop_asked_) return Outcome::StopAsked;
-        present_if_due(display, real_now_ns());
         return Outcome::KeyArrived;
       }
     }
@@ -589,7 +591,7 @@ common::RealNs WindowHost::present_if_due(const services::Display& display, comm
   common::PicturePace::Asked asked;
   asked.frame_ns = frame_interval_ns_;
   asked.overlay = menu_open_ ? menu_revision_ : 0;
-  asked.redraw = redraw_asked_;
+  asked.redraw = redraw_asked_ || (note_redraw_ns_ && now_ns >= *note_redraw_ns_);
   // Minimised or hidden: nothing to show; being shown again asks for a redraw.
   asked.can_show = window_.can_present();
   const common::PicturePace::Due due = picture_.due(display, now_ns, asked);
@@ -600,10 +602,14 @@ common::RealNs WindowHost::present_if_due(const services::Display& display, comm
   } else if (due.show == common::PicturePace::Show::Again) {
     window_.show_again();
   } else {
-    return due.wake_ns;
+    // Awake for the note's own turn; once that has come, the picture's
+    // pace says when a frame is free for it.
+    const bool note_ahead = note_redraw_ns_ && *note_redraw_ns_ > now_ns && asked.can_show;
+    return note_ahead ? std::min(due.wake_ns, *note_redraw_ns_) : due.wake_ns;
   }
   picture_.shown(due, now_ns);
   redraw_asked_ = false;
+  note_redraw_ns_.reset();
   return due.wake_ns;
 }
 
@@ -687,7 +693,7 @@ void WindowHost::show_note() {
     lines.push_back(link_note_);
   }
   window_.set_note(lines);
-  redraw_asked_ = true;
+  if (!note_redraw_ns_) note_redraw_ns_ = real_now_ns() + frame_interval_ns_;
 }
 
 std::optional<common::RealNs> WindowHost::wait_out_pause(const services::Display& display) {

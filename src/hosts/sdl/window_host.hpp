@@ -251,6 +251,11 @@ class WindowHost : public services::Host {
   common::RgbFrame frame_;
   common::PicturePace picture_;
   bool redraw_asked_ = false;
+  // The note strip changed: shown with the next picture, or by itself a
+  // frame after it changed. A key that clears a note mostly makes the game
+  // draw at once, and the two then come in one picture rather than the
+  // game's a frame after the note's.
+  std::optional<common::RealNs> note_redraw_ns_;
   common::RealNs frame_interval_ns_;
   run::Run& run_;
   // A replay's script (also the run's first source).
