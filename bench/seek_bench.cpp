@@ -1,14 +1,18 @@
 // Seeking in a replay: what End costs from the start of a recording of 20
 // rounds and of 10,000 rounds. A seek is a silent run: the recording's keys
 // typed at every call, nothing paced, shown or sounded, up to the first
-// pace point at or after the target, as the window and the page run it.
-// Also the map of a recording, made once when a replay opens.
+// pace point at or after the target, as the window and the page run it;
+// it starts from the last checkpoint before the target (a round's start
+// prompt kept when the recording was mapped), or, for comparison, from the
+// start of the recording. Also the map of a recording, made once when a
+// replay opens.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/replay_checkpoints.hpp"
 #include "hosts/common/replay_index.hpp"
 #include "hosts/common/replay_seek.hpp"
 #include "hosts/common/run_end.hpp"
@@ -35,6 +39,9 @@ class SilentSeekHost : public services::Host {
  public:
   SilentSeekHost(const hosts::common::Script& script, hosts::common::SeekTarget target)
       : player_(script, outputs_), target_(target) {}
+  void resume_at(const hosts::common::ScriptPlayer::Position& position) {
+    player_.resume_at(position);
+  }
   void keep_pace(services::Machine& machine, services::PacePoint point) override {
     if (target_.reached({machine.moments(), machine.polls(), machine.now_ns()})) {
       throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
@@ -78,6 +85,36 @@ void BM_SeekToTheEnd(benchmark::State& state) {
   state.SetLabel(std::to_string(rounds) + " rounds");
 }
 BENCHMARK(BM_SeekToTheEnd)->Arg(20)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_SeekToTheEndFromACheckpoint(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  const hosts::common::Script script =
+      hosts::common::parse_script(unsteered_rounds(rounds), "long.txt");
+  const hosts::common::ReplayIndex index = hosts::common::index_replay(script);
+  const hosts::common::SeekTarget end =
+      *hosts::common::target_for(hosts::common::ReplayControl::FinalScore, index, {0, 0, 0});
+  const hosts::common::ReplayCheckpoint* from = hosts::common::checkpoint_for(index, end);
+  if (from == nullptr) {
+    state.SkipWithError("the recording has no checkpoint before its end");
+    return;
+  }
+  for (auto _ : state) {
+    SilentSeekHost host(script, end);
+    host.resume_at(from->player);
+    services::Machine machine(host);
+    machine.restore(from->machine);
+    game::GameState game_state = from->state;
+    const hosts::common::RunEnd run =
+        hosts::common::run_to_end([&] { game::resume_at_start_prompt(machine, game_state); });
+    if (machine.moments() != index.final_moment()) {
+      state.SkipWithError("the seek did not land on the final score");
+      break;
+    }
+    benchmark::DoNotOptimize(run.exit_status);
+  }
+  state.SetLabel(std::to_string(rounds) + " rounds, from round " + std::to_string(from->round + 1));
+}
+BENCHMARK(BM_SeekToTheEndFromACheckpoint)->Arg(20)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_IndexRecording(benchmark::State& state) {
   const int rounds = static_cast<int>(state.range(0));

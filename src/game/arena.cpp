@@ -57,6 +57,11 @@ Obstacle next_obstacle(services::Machine& pc) {
 }
 
 void round_start(services::Machine& pc, GameState& state) {
+  show_round_start_prompt(pc, state);
+  take_round_start_key(pc, state);
+}
+
+void show_round_start_prompt(services::Machine& pc, GameState& state) {
   ++state.rounds_started;
   pc.set_graphics_screen();
   pc.clear_screen();
@@ -99,6 +104,9 @@ void round_start(services::Machine& pc, GameState& state) {
 
   pc.move_cursor(25, 1);
   pc.print_text(kStartPrompt, false);
+}
+
+void take_round_start_key(services::Machine& pc, GameState& state) {
   state.start_key = wait_key(pc);
   pc.move_cursor(25, 1);
   pc.print_text(kPromptBlank, false);

@@ -24,4 +24,11 @@ Obstacle next_obstacle(services::Machine& pc);
 // and places the cycles. Counts the round in state.rounds_started.
 void round_start(services::Machine& pc, GameState& state);
 
+// round_start's two halves, in that order: everything up to the start
+// prompt, and from the wait for the start key on. Apart only so that a
+// run restored to a round's start prompt can go on from there
+// (resume_at_start_prompt, game.hpp).
+void show_round_start_prompt(services::Machine& pc, GameState& state);
+void take_round_start_key(services::Machine& pc, GameState& state);
+
 }  // namespace game

@@ -20,10 +20,17 @@ enum class MatchEnd { Won, Abandoned };
 
 // The rounds of one match, from its first RoundStart until a score is 10
 // ("R" abandons it; "B" ends the program from here).
-MatchEnd play_rounds(services::Machine& pc, GameState& state) {
+// `at_prompt`: the first round already stands at its start prompt (a
+// restored run), so it goes on from the wait for the start key.
+MatchEnd play_rounds(services::Machine& pc, GameState& state, bool at_prompt) {
   for (;;) {
     state.flow = FlowState::RoundStart;
-    round_start(pc, state);
+    if (at_prompt) {
+      take_round_start_key(pc, state);
+      at_prompt = false;
+    } else {
+      round_start(pc, state);
+    }
     state.flow = FlowState::StepLoop;
     const StepOutcome outcome = step_loop(pc, state);
     if (outcome.kind == StepOutcome::Kind::NewMatch) return MatchEnd::Abandoned;
@@ -34,6 +41,30 @@ MatchEnd play_rounds(services::Machine& pc, GameState& state) {
     }
     state.flow = FlowState::CrashSequence;
     if (crash_sequence(pc, state) == CrashResult::MatchOver) return MatchEnd::Won;
+  }
+}
+
+// Match after match until the program ends; `at_prompt` as for play_rounds,
+// the match under way then going on from its scores.
+[[noreturn]] void play_matches(services::Machine& pc, GameState& state, bool at_prompt) {
+  for (;;) {
+    if (!at_prompt) {
+      state.flow = FlowState::MatchStart;
+      match_start(state);
+    }
+    const MatchEnd end = play_rounds(pc, state, at_prompt);
+    at_prompt = false;
+    if (end == MatchEnd::Abandoned) continue;
+
+    state.flow = FlowState::FinalScore;
+    final_score(pc, state);
+    state.flow = FlowState::ReplayQuestion;
+    if (replay_question(pc, state) == ReplayAnswer::PlayAgain) continue;
+
+    state.flow = FlowState::ExitSequence;
+    exit_sequence(pc);
+    state.flow = FlowState::Ended;
+    pc.end_program();
   }
 }
 
@@ -69,21 +100,11 @@ void run_game(services::Machine& pc, GameState& state) {
     state.answer_key = instructions_page(pc);
   }
 
-  for (;;) {
-    state.flow = FlowState::MatchStart;
-    match_start(state);
-    if (play_rounds(pc, state) == MatchEnd::Abandoned) continue;
+  play_matches(pc, state, false);
+}
 
-    state.flow = FlowState::FinalScore;
-    final_score(pc, state);
-    state.flow = FlowState::ReplayQuestion;
-    if (replay_question(pc, state) == ReplayAnswer::PlayAgain) continue;
-
-    state.flow = FlowState::ExitSequence;
-    exit_sequence(pc);
-    state.flow = FlowState::Ended;
-    pc.end_program();
-  }
+void resume_at_start_prompt(services::Machine& pc, GameState& state) {
+  play_matches(pc, state, true);
 }
 
 }  // namespace game

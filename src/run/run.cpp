@@ -69,10 +69,11 @@ void Run::sources_type(const keys::HostMoment& now, services::Machine& machine) 
 hosts::common::RunEnd Run::play(
     services::Host& host, const std::function<void(const hosts::common::RunAgainTo&)>& again) {
   std::optional<hosts::common::RunEnd> ended;
+  const hosts::common::ReplayCheckpoint* from = nullptr;
   for (bool first = true; !ended; first = false) {
     if (!first) {
-      state_ = game::GameState{};
-      if (trace_once_) trace_once_->run_started_again();
+      state_ = from != nullptr ? from->state : game::GameState{};
+      if (trace_once_) trace_once_->run_started_again(from != nullptr ? from->machine.calls : 0);
       if (records_once_) records_once_->run_started_again();
     }
     type_ahead_.reset();
@@ -84,11 +85,14 @@ hosts::common::RunEnd Run::play(
       observer = &*trace_;
     }
     machine_.emplace(host, observer);
+    if (from != nullptr) machine_->restore(from->machine);
+    const Program program = from != nullptr ? settings_.resume : settings_.program;
     try {
-      ended = hosts::common::run_to_end([&] { settings_.program(*machine_, state_); });
+      ended = hosts::common::run_to_end([&] { program(*machine_, state_); });
     } catch (const hosts::common::RunAgainTo& target) {
       if (!again) throw;
       again(target);
+      from = target.from;
     }
   }
   const hosts::common::RunEnd& end = *ended;
@@ -115,8 +119,29 @@ void Run::act_on_seek(const hosts::common::ReplayPlace& place,
   if (!seek_asked) return;
   const hosts::common::SeekTarget target = *seek_asked;
   seek_asked.reset();
-  if (target.behind(place)) throw hosts::common::RunAgainTo{target};
-  if (!target.reached(place)) run_silently_to(target);
+  const hosts::common::ReplayCheckpoint* from = checkpoint_for(target);
+  if (target.behind(place)) throw hosts::common::RunAgainTo{target, false, from};
+  if (target.reached(place)) return;
+  // Ahead: from a checkpoint past where the replay stands, else on from here.
+  if (from != nullptr && from->place.moment > place.moment) {
+    throw hosts::common::RunAgainTo{target, false, from};
+  }
+  run_silently_to(target);
+}
+
+const hosts::common::ReplayCheckpoint* Run::checkpoint_for(
+    const hosts::common::SeekTarget& target) const {
+  if (index_ == nullptr || settings_.resume == nullptr) return nullptr;
+  // Every rerun traced: a run from a checkpoint would leave its start out.
+  if (trace_ && !trace_once_) return nullptr;
+  // A take-over's recording hears the run from its first call.
+  if (records_once_ && !records_once_->held()) return nullptr;
+  const hosts::common::ReplayCheckpoint* from = hosts::common::checkpoint_for(*index_, target);
+  // A call past the furthest the trace holds would never be traced.
+  if (from != nullptr && trace_once_ && from->machine.calls > trace_once_->calls_passed_on()) {
+    return nullptr;
+  }
+  return from;
 }
 
 }  // namespace run

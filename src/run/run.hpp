@@ -103,6 +103,9 @@ struct RunSettings {
   hosts::common::TextOut* recording = nullptr;
   std::string recording_header;
   Program program = &game::run_game;
+  // How the program goes on from a replay's checkpoint (a round's start
+  // prompt); null when the program cannot.
+  Program resume = &game::resume_at_start_prompt;
   // When a replay seeks back and the program starts again, whether the
   // trace hears the calls it already heard once more (true) or each call
   // once, as a straight replay would write it (false, the default).
@@ -205,8 +208,17 @@ class Run {
   // run again to land where the replay stands (RunAgainTo, recording from
   // the start); a seek behind `place` starts it again to land there; a seek
   // ahead runs silently to it; a seek to where it stands does nothing.
+  //
+  // With checkpoints (resume_seeks_from), a seek starts again from the last
+  // checkpoint before its target when that is nearer than where the replay
+  // stands: a RunAgainTo whose `from` names it, back or ahead. Never past
+  // the furthest call the trace holds, never while a recording is being
+  // made (T), never with a trace of every rerun.
   void act_on_seek(const hosts::common::ReplayPlace& place,
                    std::optional<hosts::common::SeekTarget>& seek_asked, bool& take_over_asked);
+
+  // The replay's checkpoints, which must outlive the run.
+  void resume_seeks_from(const hosts::common::ReplayIndex& index) { index_ = &index; }
 
   // -- the whole run ----------------------------------------------------
   // Runs the program on a fresh machine hosted by `host` until it ends,
@@ -218,8 +230,10 @@ class Run {
   // A host may throw hosts::common::RunAgainTo out of the game (a replay
   // seeking back): the program then starts again from the beginning on a
   // fresh machine and state, `again` being called first (a new script
-  // player, the host told where to land). The game is deterministic, so
-  // the run makes the same calls again: the trace hears each call once.
+  // player, the host told where to land), or from the checkpoint the
+  // RunAgainTo names (the machine and state restored, and `again` resumes
+  // its script player there). The game is deterministic, so the run makes
+  // the same calls again: the trace hears each call once.
   hosts::common::RunEnd play(
       services::Host& host,
       const std::function<void(const hosts::common::RunAgainTo&)>& again = {});
@@ -232,7 +246,12 @@ class Run {
   game::GameState state_;
   std::optional<hosts::common::TraceWriter> trace_;
   std::optional<hosts::common::CallsOnce> trace_once_;
+  // The checkpoint a run may start again from, if it may: see act_on_seek.
+  const hosts::common::ReplayCheckpoint* checkpoint_for(
+      const hosts::common::SeekTarget& target) const;
+
   std::optional<hosts::common::SeekTarget> silent_until_;
+  const hosts::common::ReplayIndex* index_ = nullptr;
   std::optional<hosts::common::ScriptRecorder> recorder_;
   std::optional<hosts::common::RecordsOnce> records_once_;
   std::optional<services::Machine> machine_;

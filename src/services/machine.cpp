@@ -48,8 +48,20 @@ constexpr long long kMostToneUnits = 65535;
 
 Machine::Machine(Host& host, CallObserver* observer) : host_(host), observer_(observer) {}
 
+void Machine::restore(const Snapshot& kept) {
+  display_ = kept.display;
+  keyboard_ = kept.keyboard;
+  speaker_ = kept.speaker;
+  clock_ = kept.clock;
+  random_ = kept.random;
+  polls_ = kept.polls;
+  moments_ = kept.moments;
+  calls_ = kept.calls;
+}
+
 template <typename Describe>
 void Machine::traced(Describe&& describe) {
+  ++calls_;
   if (observer_ != nullptr) observer_->record(std::forward<Describe>(describe)());
 }
 

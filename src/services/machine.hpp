@@ -79,6 +79,28 @@ class Machine {
   // which the game could notice the outside world. Deterministic, like polls,
   // so a recording can place a keystroke at the exact moment it arrived.
   std::uint64_t moments() const { return moments_; }
+  // How many game calls have been made so far: each one a trace would
+  // record, counted whether or not anyone observes them.
+  std::uint64_t calls() const { return calls_; }
+
+  // ---- Keeping a moment of a run (a replay's checkpoints) ----
+  // Everything the machine holds but its host and its observer. Restored
+  // into a fresh machine of the same program, the machine goes on exactly
+  // as the one it was taken from went on from that point.
+  struct Snapshot {
+    Display display{80};
+    Keyboard keyboard;
+    Speaker speaker;
+    EmulatedClock clock;
+    RandomUnitGenerator random;
+    std::uint64_t polls = 0;
+    std::uint64_t moments = 0;
+    std::uint64_t calls = 0;
+  };
+  Snapshot snapshot() const {
+    return {display_, keyboard_, speaker_, clock_, random_, polls_, moments_, calls_};
+  }
+  void restore(const Snapshot& kept);
 
  private:
   // Tells the observer of a call, if there is one. `describe` makes the
@@ -109,6 +131,7 @@ class Machine {
   RandomUnitGenerator random_;
   std::uint64_t polls_ = 0;
   std::uint64_t moments_ = 0;
+  std::uint64_t calls_ = 0;
 };
 
 }  // namespace services

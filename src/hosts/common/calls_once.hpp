@@ -26,8 +26,11 @@ class CallsOnce : public services::CallObserver {
     }
     ++calls_this_run_;
   }
-  // The run starts again from the game's first call.
-  void run_started_again() { calls_this_run_ = 0; }
+  // The run starts again from the game's first call, or goes on from a
+  // checkpoint taken after `calls_before` calls (at most calls_passed_on():
+  // a call never heard would never be traced).
+  void run_started_again(std::uint64_t calls_before = 0) { calls_this_run_ = calls_before; }
+  std::uint64_t calls_passed_on() const { return calls_passed_on_; }
   // Whether an earlier run went further than this one has yet: what this
   // run does from here is not traced until it gets there.
   bool behind_furthest() const { return calls_this_run_ < calls_passed_on_; }
@@ -58,6 +61,7 @@ class RecordsOnce : public keys::KeyListener {
     if (first_time()) inner_.break_pressed();
   }
   void run_started_again() { events_this_run_ = 0; }
+  bool held() const { return held_; }
   // Nothing reaches the recorder until record_from_next_start().
   void hold() { held_ = true; }
   // The next run, from its first call, is the recording.

@@ -55,6 +55,10 @@ class IndexingHost : public services::Host {
       // Every crash gives a point, so only a match's first round starts
       // from 0 : 0 (after a won match, or one abandoned with "R").
       if (state_.scores.player1 == 0 && state_.scores.player2 == 0) ++match_;
+      const std::size_t round = index_.rounds.size();
+      if (index_.checkpoints.wants(round)) {
+        index_.checkpoints.keep(checkpoint_at_start_prompt(round, machine, state_, player_));
+      }
       index_.rounds.push_back(
           {place_of(machine), match_, state_.scores.player1, state_.scores.player2});
       return;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/replay_checkpoints.hpp"
 #include "hosts/common/script.hpp"
 #include "services/clock.hpp"
 
@@ -53,6 +54,8 @@ struct ReplayIndex {
   // The last call of the host before the replay ended, and how it ended.
   ReplayPlace end;
   int exit_status = 0;
+  // Kept moments at round starts, for a seek to start from.
+  ReplayCheckpoints checkpoints;
 
   // The round being played at `moment` (0-based index into rounds), or
   // nullopt before the first round's start prompt.
@@ -65,8 +68,9 @@ struct ReplayIndex {
   std::uint64_t final_moment() const;
 };
 
-// Plays `script` silently to its end and maps it. Shots and dumps are not
-// written. Fast: about as long as a headless run of the script.
+// Plays `script` silently to its end and maps it, keeping checkpoints on
+// the way. Shots and dumps are not written. Fast: about as long as a
+// headless run of the script.
 ReplayIndex index_replay(const Script& script);
 
 // "round 5 of 17, 3 : 1" for the place `moment` of `index`, or "title" before

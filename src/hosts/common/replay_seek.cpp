@@ -41,6 +41,11 @@ bool SeekTarget::behind(const ReplayPlace& now) const {
   return value_of(by, now) > value;
 }
 
+const ReplayCheckpoint* checkpoint_for(const ReplayIndex& index, const SeekTarget& target) {
+  if (target.by == SeekTarget::By::Moment) return index.checkpoints.last_by_moment(target.value);
+  return index.checkpoints.last_by_time(static_cast<services::EmulatedNs>(target.value));
+}
+
 std::optional<SeekTarget> target_for(ReplayControl control, const ReplayIndex& index,
                                      const ReplayPlace& now) {
   switch (control) {

@@ -58,7 +58,14 @@ struct RunAgainTo {
   SeekTarget target;
   // The replay is taken over (T) where it lands: the keyboard plays on.
   bool take_over = false;
+  // Where the run starts again: from this checkpoint (its script player
+  // resumed at the checkpoint's place too), or from the beginning when null.
+  const ReplayCheckpoint* from = nullptr;
 };
+
+// The last checkpoint of `index` that a run can start from and still reach
+// `target` (it stands at or before it); null when there is none.
+const ReplayCheckpoint* checkpoint_for(const ReplayIndex& index, const SeekTarget& target);
 
 // Where `control` takes a replay that stands at `now`; nullopt when it goes
 // nowhere (no next round, already at the start).

@@ -54,6 +54,24 @@ class ScriptPlayer final : public keys::KeySource {
   // How many of the commands have run (a wait or idle counts once passed).
   std::size_t commands_done() const { return next_; }
 
+  // Where the player stands in its script, to go on from there later with a
+  // player of the same script (a replay resumed at a checkpoint).
+  struct Position {
+    std::size_t next = 0;
+    std::optional<std::uint64_t> wait_until_polls;
+    std::optional<std::uint64_t> wait_until_moment;
+    std::optional<std::uint64_t> rest_spent_at_polls;
+  };
+  Position position() const {
+    return {next_, wait_until_polls_, wait_until_moment_, rest_spent_at_polls_};
+  }
+  void resume_at(const Position& position) {
+    next_ = position.next;
+    wait_until_polls_ = position.wait_until_polls;
+    wait_until_moment_ = position.wait_until_moment;
+    rest_spent_at_polls_ = position.rest_spent_at_polls;
+  }
+
  private:
   // Whether `now` is a rest that may answer an `idle`.
   bool rest_answers_idle(const HostMoment& now) const;

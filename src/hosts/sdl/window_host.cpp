@@ -75,6 +75,7 @@ common::RealNs WindowHost::real_now_ns() const {
 
 void WindowHost::seek_in(const common::ReplayIndex& index) {
   index_ = &index;
+  run_.resume_seeks_from(index);
   show_note();
 }
 

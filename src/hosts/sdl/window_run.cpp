@@ -434,6 +434,7 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
   // with a new player, silently up to the place wanted.
   void again(run::Run& run, const common::RunAgainTo& target) override {
     player_.emplace(*ready_.replay_script, outputs_);
+    if (target.from != nullptr) player_->resume_at(target.from->player);
     host_->replay_started_again(*player_);
     run.run_silently_to(target.target);
     if (target.take_over) {

@@ -67,6 +67,7 @@ WebHost::WebHost(Page& page, int pace_percent, run::Run& run)
 
 void WebHost::seek_in(const common::ReplayIndex& index) {
   index_ = &index;
+  run_.resume_seeks_from(index);
   round_starts_.clear();
   const double total_ns =
       static_cast<double>(std::max<services::EmulatedNs>(1, index.end.emulated_ns));

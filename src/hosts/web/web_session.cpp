@@ -115,6 +115,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   // with a new player, silently up to the place wanted.
   const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
     player.emplace(page_replay->script, outputs);
+    if (again.from != nullptr) player->resume_at(again.from->player);
     host.replay_started_again(*player);
     run.run_silently_to(again.target);
     if (again.take_over) {
