@@ -153,4 +153,30 @@ TEST(LinkNote, SaysTheOnlineStateInShort) {
   }
 }
 
+TEST(LinkNote, ARoundTripMeasuredAgainIsTheOnlyChangeAWindowMayShowLater) {
+  struct Case {
+    const char* shown;
+    const char* now;
+    bool only_round_trip;
+  };
+  const Case cases[] = {
+      {"PLAYER 2 at 127.0.0.1, round trip 49 ms, input delay 1 step",
+       "PLAYER 2 at 127.0.0.1, round trip 8 ms, input delay 1 step", true},
+      {"PLAYER 2 at 127.0.0.1, round trip 49 ms, input delay 1 step",
+       "PLAYER 2 at 127.0.0.1, round trip 49 ms, input delay 1 step", false},
+      // Anything else that changes is news at once.
+      {"PLAYER 2 at 127.0.0.1, round trip 49 ms, input delay 1 step",
+       "PLAYER 2 at 127.0.0.1, round trip 40 ms, input delay 2 steps", false},
+      {"PLAYER 2 at 127.0.0.1, round trip 49 ms, input delay 1 step", "PLAYER 2 left the match",
+       false},
+      {"joining 10.0.0.2:7531 (Esc: menu)",
+       "PLAYER 1 at 10.0.0.2:7531, round trip 23 ms, input delay 2 steps", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hosts::common::only_round_trip_differs(c.shown, c.now), c.only_round_trip)
+        << c.shown << " / " << c.now;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "program_identity.hpp"
 #include "services/font8x8.hpp"
@@ -83,6 +85,30 @@ std::string link_note_for(std::string_view status) {
   }
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+namespace {
+
+// The status without the round trip's figure; nullopt when it has none.
+std::optional<std::string> without_round_trip(std::string_view status) {
+  constexpr std::string_view kTrip = "round trip ";
+  const std::size_t trip = status.find(kTrip);
+  if (trip == std::string_view::npos) return std::nullopt;
+  std::size_t digits_end = trip + kTrip.size();
+  while (digits_end < status.size() && status[digits_end] >= '0' && status[digits_end] <= '9') {
+    ++digits_end;
+  }
+  if (digits_end == trip + kTrip.size()) return std::nullopt;
+  return std::string(status.substr(0, trip + kTrip.size())) +
+         std::string(status.substr(digits_end));
+}
+
+}  // namespace
+
+bool only_round_trip_differs(std::string_view shown, std::string_view now) {
+  if (shown == now) return false;
+  const std::optional<std::string> a = without_round_trip(shown);
+  return a && a == without_round_trip(now);
 }
 
 std::string window_title(const TitleParts& parts) {

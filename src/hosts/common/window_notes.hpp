@@ -46,6 +46,11 @@ struct TitleParts {
 // 7531 (Esc: menu)" as "WAITING FOR PLAYER 2 ON PORT 7531"); "" for none.
 std::string link_note_for(std::string_view status);
 
+// Whether two statuses of the link differ in the round trip's figure alone
+// ("round trip 23 ms" against "round trip 31 ms"): a window shows such a
+// change at its leisure, not the moment each heartbeat measures it.
+bool only_round_trip_differs(std::string_view shown, std::string_view now);
+
 // "VOXA ZEPRA CYCLES", then each part there is after " - ", most pressing first.
 std::string window_title(const TitleParts& parts);
 

@@ -693,6 +693,8 @@ void WindowHost::show_note() {
   } else if (!link_note_.empty()) {
     lines.push_back(link_note_);
   }
+  if (lines == note_lines_) return;
+  note_lines_ = lines;
   window_.set_note(lines);
   if (!note_redraw_ns_) note_redraw_ns_ = real_now_ns() + frame_interval_ns_;
 }
@@ -873,7 +875,17 @@ common::RealNs WindowHost::refresh_title(common::RealNs now_ns) {
       show_note();
     }
   }
-  const std::string status = run_.peer() != nullptr ? run_.peer()->status() : std::string();
+  std::string status = run_.peer() != nullptr ? run_.peer()->status() : std::string();
+  // A round trip measured again (at every heartbeat, a few times a second)
+  // is shown once a second at most: each showing costs a new title and a
+  // new picture of the strip, which at rest is most of the window's work.
+  if (common::only_round_trip_differs(shown_status_, status) &&
+      now_ns < status_shown_ns_ + kRoundTripShownEveryNs) {
+    status = shown_status_;
+  } else if (status != shown_status_) {
+    shown_status_ = status;
+    status_shown_ns_ = now_ns;
+  }
   if (std::string note = common::link_note_for(status); note != link_note_) {
     link_note_ = std::move(note);
     show_note();

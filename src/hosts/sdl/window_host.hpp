@@ -307,6 +307,14 @@ class WindowHost : public services::Host {
   std::string identity_;
   std::string waiting_address_;
   std::string link_note_;  // the peer's status, as the note says it
+  // The peer's status as the title last showed it, and when (see
+  // refresh_title).
+  std::string shown_status_;
+  common::RealNs status_shown_ns_ = 0;
+  static constexpr common::RealNs kRoundTripShownEveryNs = 1'000'000'000;
+  // The note's lines as this host gave them to the window (none yet: the
+  // window may still show the run before's).
+  std::optional<std::vector<std::string>> note_lines_;
   std::string end_reason_;
   bool lingering_ = false;  // the last screen is up: a key ends it
 };
