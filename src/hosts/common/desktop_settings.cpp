@@ -211,10 +211,14 @@ std::optional<std::string> read_settings_text(const std::string& path, std::stri
   } else if (static_cast<std::uint64_t>(status.st_size) > kMostSettingsBytes) {
     problem = "larger than " + std::to_string(kMostSettingsBytes >> 20) + " MiB";
   } else {
-    text.emplace(kMostSettingsBytes + 1, '\0');
-    std::size_t have = 0;
-    while (have < text->size()) {
-      const ssize_t count = ::read(fd, text->data() + have, text->size() - have);
+    // Read a piece at a time: the text takes what the file holds, not the
+    // most it may hold (a megabyte zeroed at each read showed in the
+    // window's peak memory).
+    text.emplace();
+    char piece[16384];
+    while (text->size() <= kMostSettingsBytes) {
+      const std::size_t wanted = std::min(sizeof piece, kMostSettingsBytes + 1 - text->size());
+      const ssize_t count = ::read(fd, piece, wanted);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
         problem = std::strerror(errno);
@@ -222,13 +226,12 @@ std::optional<std::string> read_settings_text(const std::string& path, std::stri
         break;
       }
       if (count == 0) break;
-      have += static_cast<std::size_t>(count);
+      text->append(piece, static_cast<std::size_t>(count));
     }
-    if (text && have > kMostSettingsBytes) {
+    if (text && text->size() > kMostSettingsBytes) {
       problem = "larger than " + std::to_string(kMostSettingsBytes >> 20) + " MiB";
       text.reset();
     }
-    if (text) text->resize(have);
   }
   ::close(fd);
   return text;
