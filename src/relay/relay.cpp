@@ -16,7 +16,10 @@ std::shared_ptr<const std::vector<std::uint8_t>> bytes_of(std::string_view text)
 }  // namespace
 
 Relay::Relay(Limits limits, Outbox& outbox, std::function<MatchCode()> new_code)
-    : limits_(limits), outbox_(outbox), new_code_(std::move(new_code)) {}
+    : limits_(limits), outbox_(outbox), new_code_(std::move(new_code)) {
+  // The kept stream writes a message's length in two bytes.
+  limits_.max_message_bytes = std::min<std::size_t>(limits_.max_message_bytes, 0xffff);
+}
 
 bool Relay::connected(ClientId id, std::string address, Clock::time_point now) {
   int& count = clients_per_address_[address];
@@ -155,7 +158,14 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
   client.role = Role::Spectator;
   client.match = asked->code.bits;
   send_text(id, "watching");
-  for (const Frame& frame : match.history) outbox_.send(id, {frame, false, false});
+  for (std::size_t at = 0; at + 2 <= match.history.size();) {
+    const std::size_t size = match.history[at] | (std::size_t{match.history[at + 1]} << 8);
+    const auto begin = match.history.begin() + static_cast<std::ptrdiff_t>(at + 2);
+    outbox_.send(id, {std::make_shared<const std::vector<std::uint8_t>>(
+                          begin, begin + static_cast<std::ptrdiff_t>(size)),
+                      false, false});
+    at += 2 + size;
+  }
   for (const Frame& frame : match.latest_unreliable) {
     if (frame) outbox_.send(id, {frame, false, true});
   }
@@ -194,7 +204,10 @@ void Relay::forward(ClientId id, Client& client, std::span<const std::uint8_t> m
     match.history_whole = false;
     return;
   }
-  match.history.push_back(frame);
+  // (A message is at most max_message_bytes, far below 64 KiB.)
+  match.history.push_back(static_cast<std::uint8_t>(frame->size() & 0xff));
+  match.history.push_back(static_cast<std::uint8_t>(frame->size() >> 8));
+  match.history.insert(match.history.end(), frame->begin(), frame->end());
   match.history_bytes += frame->size();
   history_bytes_ += frame->size();
 }

@@ -120,8 +120,11 @@ class Relay {
     std::optional<ClientId> joiner;
     std::vector<ClientId> spectators;
     Clock::time_point created;
-    std::vector<Frame> history;
-    std::size_t history_bytes = 0;
+    // The reliable messages so far, each as two bytes of length (low byte
+    // first) and the message: a few bytes over the messages themselves,
+    // where a frame each would cost a hundred.
+    std::vector<std::uint8_t> history;
+    std::size_t history_bytes = 0;  // the messages' own bytes
     bool history_whole = true;
     Frame latest_unreliable[2];
   };

@@ -2,15 +2,23 @@
 // call back through the Outbox below while they handle an event, so
 // nothing here erases a connection that a handler still runs on (each
 // pending operation holds its connection alive).
+//
+// A relay holds tens of thousands of connections that each carry a few
+// small messages a second, so what a connection keeps is kept small: a
+// read buffer that grows only for a message that needs it, a plain vector
+// for its write queue, and no timer of its own once it is open (Beast's
+// would be re-armed at every message read): the server's one tick a
+// second goes over every open connection, pings the quiet ones and closes
+// the silent ones.
 #include "relay/server.hpp"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <charconv>
-#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +39,40 @@ std::string address_text(const tcp::endpoint& endpoint) {
   }
   return address.to_string();
 }
+
+// A read buffer for one connection. Beast offers a read as many bytes as
+// the buffer may still take, up to 1536, and prepares that much before any
+// byte has come: a flat_buffer would hold 1.5 kB for every waiting
+// connection. This one says it may take kStep bytes more at a time (a
+// key's message is a few dozen), so it grows to the message bound only for
+// a message that needs it, and gives back what a long one took.
+class ReadBuffer {
+ public:
+  using const_buffers_type = beast::flat_buffer::const_buffers_type;
+  using mutable_buffers_type = beast::flat_buffer::mutable_buffers_type;
+  static constexpr std::size_t kStep = 256;
+
+  explicit ReadBuffer(std::size_t most) : buffer_(most) {}
+  std::size_t size() const { return buffer_.size(); }
+  std::size_t max_size() const { return std::min(buffer_.max_size(), buffer_.size() + kStep); }
+  std::size_t capacity() const { return buffer_.capacity(); }
+  const_buffers_type data() const { return buffer_.data(); }
+  const_buffers_type cdata() const { return buffer_.cdata(); }
+  mutable_buffers_type prepare(std::size_t n) { return buffer_.prepare(n); }
+  void commit(std::size_t n) { buffer_.commit(n); }
+  // Empties the buffer, keeping no more than a step of it.
+  void clear() {
+    buffer_.consume(buffer_.size());
+    if (buffer_.capacity() > kStep) buffer_.shrink_to_fit();
+  }
+  void consume(std::size_t n) { buffer_.consume(n); }
+
+ private:
+  beast::flat_buffer buffer_;
+};
+
+// The server's one timer: the relay's tick and the connections' sweep.
+constexpr std::chrono::seconds kTick{1};
 
 }  // namespace
 
@@ -61,6 +103,9 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
 
   void accept();
   void tick();
+  // Pings the open connections that have been quiet for half the silent
+  // time, and closes those silent for all of it.
+  void sweep(Clock::time_point now);
   void stop(std::string_view reason);
   void gone(ClientId client);
 
@@ -77,14 +122,24 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, ClientId id, std::shared_ptr<Server::Impl> server)
-      : ws_(std::move(socket)), id_(id), server_(std::move(server)) {}
+      : ws_(std::move(socket)),
+        id_(id),
+        server_(std::move(server)),
+        buffer_(server_->relay_.limits().max_message_bytes) {}
 
   void start() {
+    // Beast's timer bounds the opening and closing handshakes; the sweep
+    // watches an open connection.
     websocket::stream_base::timeout timeout;
     timeout.handshake_timeout = server_->settings_.handshake;
-    timeout.idle_timeout = server_->settings_.silent_connection;
-    timeout.keep_alive_pings = true;
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
     ws_.set_option(timeout);
+    // A pong (or a ping) is word from the client too. (The callback runs
+    // inside a read, which holds the connection alive.)
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::close) heard(Clock::now());
+    });
     ws_.read_message_max(server_->relay_.limits().max_message_bytes);
     ws_.auto_fragment(false);
     ws_.binary(true);
@@ -94,6 +149,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return;
       }
       self->open_ = true;
+      self->heard(Clock::now());
       self->read();
       self->pump();
     });
@@ -104,7 +160,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::size_t size = message.bytes->size();
     if (message.droppable) {
       // The first entry may be on its way already: never touch it.
-      for (std::size_t i = queue_.size(); i-- > (writing_ ? 1 : 0);) {
+      for (std::size_t i = queue_.size(); i-- > head_ + (writing_ ? 1 : 0);) {
         Outgoing& waiting = queue_[i];
         if (waiting.droppable && waiting.bytes->front() == message.bytes->front()) {
           queued_bytes_ += size - waiting.bytes->size();
@@ -133,6 +189,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // For the sweep: whether the connection is open (past its opening
+  // handshake, not closing), when it last heard from its client, and a
+  // ping when it has been quiet (once, until the client is heard again).
+  bool open() const { return open_ && !close_sent_ && !forgotten_; }
+  Clock::time_point last_heard() const { return last_heard_; }
+  void heard(Clock::time_point now) {
+    last_heard_ = now;
+    pinged_ = false;
+  }
+  void ping_once() {
+    if (pinged_) return;
+    pinged_ = true;
+    ws_.async_ping({}, [self = shared_from_this()](beast::error_code error) {
+      if (error) self->fail();
+    });
+  }
+
   std::size_t most_queued_bytes() const {
     return server_->relay_.limits().max_history_bytes + 64 * 1024;
   }
@@ -144,21 +217,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return;
       }
       const auto data = self->buffer_.cdata();
+      const Clock::time_point now = Clock::now();
+      self->heard(now);
       if (!self->forgotten_) {
         self->server_->relay_.received(
             self->id_, self->ws_.got_text(),
             std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()),
                                           data.size()),
-            Clock::now());
+            now);
       }
-      self->buffer_.consume(self->buffer_.size());
+      self->buffer_.clear();
       self->read();
     });
   }
 
   void pump() {
     if (!open_ || writing_ || close_sent_) return;
-    if (queue_.empty()) {
+    if (head_ == queue_.size()) {
       if (closing_) {
         close_sent_ = true;
         ws_.async_close(*closing_, [self = shared_from_this()](beast::error_code) {
@@ -169,18 +244,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return;
     }
     writing_ = true;
-    ws_.text(queue_.front().text);
-    ws_.async_write(net::buffer(*queue_.front().bytes),
+    ws_.text(queue_[head_].text);
+    ws_.async_write(net::buffer(*queue_[head_].bytes),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       self->writing_ = false;
-                      self->queued_bytes_ -= self->queue_.front().bytes->size();
-                      self->queue_.pop_front();
+                      self->pop_front();
                       if (error) {
                         self->fail();
                         return;
                       }
                       self->pump();
                     });
+  }
+
+  // The message just written leaves the queue; an emptied queue starts
+  // again at its front (keeping its room: most hold one or two messages).
+  void pop_front() {
+    queued_bytes_ -= queue_[head_].bytes->size();
+    queue_[head_].bytes.reset();
+    if (++head_ == queue_.size()) {
+      queue_.clear();
+      head_ = 0;
+    }
   }
 
   // The connection has failed or closed: the relay hears of it once.
@@ -195,7 +280,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void fell_behind() {
     if (forgotten_) return;
-    while (queue_.size() > (writing_ ? 1 : 0)) {
+    while (queue_.size() > head_ + (writing_ ? 1 : 0)) {
       queued_bytes_ -= queue_.back().bytes->size();
       queue_.pop_back();
     }
@@ -210,9 +295,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ClientId id_;
   // Kept alive by its connections until the last has closed.
   std::shared_ptr<Server::Impl> server_;
-  beast::flat_buffer buffer_;
-  std::deque<Outgoing> queue_;
+  ReadBuffer buffer_;
+  // What waits to be written: queue_[head_] onwards.
+  std::vector<Outgoing> queue_;
+  std::size_t head_ = 0;
   std::size_t queued_bytes_ = 0;
+  Clock::time_point last_heard_;
+  bool pinged_ = false;
   bool open_ = false;
   bool writing_ = false;
   bool close_sent_ = false;
@@ -266,12 +355,32 @@ void Server::Impl::accept() {
 }
 
 void Server::Impl::tick() {
-  tick_.expires_after(std::chrono::seconds(1));
+  tick_.expires_after(kTick);
   tick_.async_wait([self = shared_from_this()](beast::error_code error) {
     if (error || self->stopped_) return;
-    self->relay_.tick(Clock::now());
+    const Clock::time_point now = Clock::now();
+    self->sweep(now);
+    self->relay_.tick(now);
     self->tick();
   });
+}
+
+void Server::Impl::sweep(Clock::time_point now) {
+  const Clock::duration silent = settings_.silent_connection;
+  // The sweep comes once a tick: a connection is pinged a tick early, so
+  // that the answer has a whole tick to come before the next sweep.
+  const Clock::duration ping_after = silent / 2 - kTick;
+  std::vector<std::shared_ptr<Connection>> gone;
+  for (const auto& [id, connection] : connections_) {
+    if (!connection->open()) continue;  // Beast times the handshakes
+    const Clock::duration quiet = now - connection->last_heard();
+    if (quiet >= silent) {
+      gone.push_back(connection);
+    } else if (quiet >= ping_after) {
+      connection->ping_once();
+    }
+  }
+  for (const auto& connection : gone) connection->fail();
 }
 
 void Server::Impl::stop(std::string_view reason) {

@@ -161,6 +161,29 @@ TEST_F(RelayTest, ASpectatorGetsBothPlayersLiveAndALateOneTheWholeStreamFirst) {
   EXPECT_EQ(binaries(3).back(), kFromJoiner + "later");
 }
 
+// With the relay's own bounds: messages as long as the game's longest.
+class RelayAtDefaultsTest : public RelayTest {
+ protected:
+  RelayAtDefaultsTest() : RelayTest(relay::Limits{}) {}
+};
+
+TEST_F(RelayAtDefaultsTest, ALateSpectatorGetsKeptMessagesOfEveryLengthWhole) {
+  const std::string code = pair();
+  // Lengths about the byte boundaries of the kept stream's length field.
+  std::vector<std::string> sent;
+  for (const std::size_t length : {0, 1, 254, 255, 256, 257, 1023, 4095}) {
+    std::string payload(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+      payload[i] = static_cast<char>('a' + (i + length) % 26);
+    send(length % 2 == 0 ? 1 : 2, 0, payload);
+    sent.push_back((length % 2 == 0 ? kFromHost : kFromJoiner) + payload);
+  }
+  connect(3);
+  say(3, "watch " + code);
+  EXPECT_EQ(binaries(3), sent);
+  EXPECT_EQ(binaries(2).size() + binaries(1).size(), sent.size());
+}
+
 TEST_F(RelayTest, APlayerLeavingEndsTheMatchForEveryoneAndFreesTheCode) {
   for (const bool host_leaves : {true, false}) {
     SCOPED_TRACE(host_leaves ? "the host leaves" : "the joiner leaves");

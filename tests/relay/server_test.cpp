@@ -131,6 +131,32 @@ TEST(RelayServer, ASpectatorThatReadsTooSlowlyIsCutOffAndTheMatchGoesOn) {
   EXPECT_EQ(joiner.read(), std::string("\0still here", 11));
 }
 
+TEST(RelayServer, ClosesAClientThatAnswersNoPingAndKeepsOneThatDoes) {
+  relay::ServerSettings settings;
+  settings.silent_connection = 2s;
+  RelayOnThread server(settings);
+  // Both wait in silence as hosts: one reads (and so answers the relay's
+  // pings), the other reads nothing until long after the silent time.
+  RelayClient answering(server.port());
+  const std::string code = code_of(answering);
+  RelayClient silent(server.port());
+  silent.say("host");
+  std::optional<std::string> paired;
+  std::thread reader([&] { paired = answering.read(); });
+  std::this_thread::sleep_for(5s);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  EXPECT_EQ(joiner.read(), "paired") << joiner.closed_reason;
+  reader.join();
+  EXPECT_EQ(paired, "paired") << answering.closed_reason;
+  // The silent one was cut off: whatever it was sent, then the end.
+  std::optional<std::string> said;
+  int messages = 0;
+  while ((said = silent.read()) && messages < 10) ++messages;
+  EXPECT_FALSE(said.has_value());
+  EXPECT_LE(messages, 1);  // its code at most
+}
+
 // ---- The program ----
 
 struct Program {
