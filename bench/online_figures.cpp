@@ -8,16 +8,28 @@
 // typed to the end of the step that shows its effect. bench/online runs it
 // at several delays and losses.
 //
-//   zepra_online_figures DELAY_MS LOSS_PERCENT SECONDS
+// With `relay`, the two meet through zepra-relay's server (in this
+// process, on a thread of its own) instead, over WebSocket: the joiner
+// reaches it straight, the host through a TCP pass on 127.0.0.1 that
+// holds everything DELAY ms each way, so a key crosses the same delay from
+// one player to the other as it does over the direct link. (TCP loses
+// nothing on the way: LOSS_PERCENT must be 0 then.)
+//
+//   zepra_online_figures DELAY_MS LOSS_PERCENT SECONDS [relay]
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -25,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +48,8 @@
 #include "keys/key_source.hpp"
 #include "online/session.hpp"
 #include "program_identity.hpp"
+#include "relay/match_code.hpp"
+#include "relay/server.hpp"
 #include "services/machine.hpp"
 
 namespace {
@@ -128,6 +143,168 @@ class Relay {
   std::optional<sockaddr_in> joiner_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+};
+
+// ---- Through zepra-relay: its server, a delaying TCP pass, the code ----
+
+class RelayServerOnThread {
+ public:
+  RelayServerOnThread()
+      : server_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}, {}),
+        port_(server_.local_endpoint().port()),
+        thread_([this] { io_.run(); }) {}
+  ~RelayServerOnThread() {
+    boost::asio::post(io_, [this] { server_.stop("the figures are taken"); });
+    const Clock::time_point until = Clock::now() + 3s;
+    while (!io_.stopped() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    io_.stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  boost::asio::io_context io_;
+  relay::Server server_;
+  std::uint16_t port_;
+  std::thread thread_;
+};
+
+// Accepts one connection on 127.0.0.1 and passes its bytes to and from
+// 127.0.0.1:TO, each chunk held DELAY before it goes on, in order.
+class DelayingPass {
+ public:
+  DelayingPass(std::uint16_t to, int delay_ms)
+      : to_(to), delay_(std::chrono::milliseconds(delay_ms)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in here = loopback(0);
+    bind(listener_, reinterpret_cast<sockaddr*>(&here), sizeof here);
+    listen(listener_, 1);
+    socklen_t length = sizeof here;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&here), &length);
+    port_ = ntohs(here.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~DelayingPass() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  struct Chunk {
+    Clock::time_point due;
+    std::vector<char> bytes;
+  };
+  static sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+  }
+  static void no_delay(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  void run() {
+    int client = -1;
+    while (!stop_ && client < 0) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (poll(&waiting, 1, 20) > 0) client = accept(listener_, nullptr, nullptr);
+    }
+    if (client < 0) return;
+    const int relay = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in there = loopback(to_);
+    if (connect(relay, reinterpret_cast<sockaddr*>(&there), sizeof there) != 0) {
+      close(client);
+      close(relay);
+      return;
+    }
+    no_delay(client);
+    no_delay(relay);
+    const int ends[2] = {client, relay};
+    std::deque<Chunk> queues[2];  // [0]: to the relay, [1]: to the client
+    bool open = true;
+    char buffer[4096];
+    while (!stop_ && open) {
+      int wait_ms = 5;
+      for (const auto& queue : queues) {
+        if (queue.empty()) continue;
+        const auto until =
+            std::chrono::duration_cast<std::chrono::milliseconds>(queue.front().due - Clock::now());
+        wait_ms = std::min<int>(wait_ms, static_cast<int>(std::max<long long>(0, until.count())));
+      }
+      pollfd fds[2] = {{client, POLLIN, 0}, {relay, POLLIN, 0}};
+      poll(fds, 2, wait_ms);
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = recv(ends[i], buffer, sizeof buffer, 0);
+        if (got <= 0) {
+          open = false;
+          break;
+        }
+        queues[i].push_back({Clock::now() + delay_, std::vector<char>(buffer, buffer + got)});
+      }
+      for (int i = 0; i < 2; ++i) {
+        while (!queues[i].empty() && queues[i].front().due <= Clock::now()) {
+          const auto& bytes = queues[i].front().bytes;
+          for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t wrote =
+                send(ends[1 - i], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) break;
+            sent += static_cast<std::size_t>(wrote);
+          }
+          queues[i].pop_front();
+        }
+      }
+    }
+    close(client);
+    close(relay);
+  }
+
+  std::uint16_t to_;
+  Clock::duration delay_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The host's notes, where it says its match code; the joiner waits for it.
+class CodeNotes final : public std::streambuf {
+ public:
+  std::optional<relay::MatchCode> wait_for_code(Clock::duration within) {
+    std::unique_lock lock(mutex_);
+    std::optional<relay::MatchCode> code;
+    said_.wait_for(lock, within, [&] {
+      const std::size_t at = text_.find("match code: ");
+      if (at == std::string::npos || text_.find('\n', at) == std::string::npos) return false;
+      code = relay::read_match_code(text_.substr(at + 12, text_.find('\n', at) - at - 12));
+      return true;
+    });
+    return code;
+  }
+
+ private:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char character = static_cast<char>(c);
+    xsputn(&character, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    {
+      const std::lock_guard lock(mutex_);
+      text_.append(text, static_cast<std::size_t>(count));
+    }
+    said_.notify_all();
+    return count;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable said_;
+  std::string text_;
 };
 
 // ---- What both sides typed, and when ----
@@ -304,15 +481,28 @@ double percentile(std::vector<double> values, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: zepra_online_figures DELAY_MS LOSS_PERCENT SECONDS\n";
+  const bool through_relay = argc == 5 && std::string(argv[4]) == "relay";
+  if (argc != 4 && !through_relay) {
+    std::cerr << "usage: zepra_online_figures DELAY_MS LOSS_PERCENT SECONDS [relay]\n";
     return 2;
   }
   const int delay_ms = std::stoi(argv[1]);
   const int loss = std::stoi(argv[2]);
   const int seconds = std::stoi(argv[3]);
+  if (through_relay && loss != 0) {
+    std::cerr << "zepra_online_figures: through the relay, TCP loses nothing: LOSS_PERCENT is 0\n";
+    return 2;
+  }
   const std::uint16_t host_port = static_cast<std::uint16_t>(30000 + getpid() % 20000);
-  Relay relay(host_port, delay_ms, loss);
+  std::optional<Relay> udp_relay;
+  std::optional<RelayServerOnThread> relay_server;
+  std::optional<DelayingPass> host_leg;
+  if (through_relay) {
+    relay_server.emplace();
+    host_leg.emplace(relay_server->port(), delay_ms);
+  } else {
+    udp_relay.emplace(host_port, delay_ms, loss);
+  }
   Typing typing;
   const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
 
@@ -323,11 +513,27 @@ int main(int argc, char** argv) {
   host_settings.version = app::kVersion;
   online::SessionSettings join_settings = host_settings;
   join_settings.hosting = false;
-  join_settings.port = relay.port();
+  CodeNotes host_notes;
+  std::ostream host_said(&host_notes);
+  if (through_relay) {
+    host_settings.relay = online::RelayUrl{"127.0.0.1", host_leg->port(), "/"};
+    host_settings.notes = &host_said;
+    join_settings.relay = online::RelayUrl{"127.0.0.1", relay_server->port(), "/"};
+  } else {
+    join_settings.port = udp_relay->port();
+  }
 
   Result host_result, join_result;
   std::thread host([&] { host_result = play_side(host_settings, typing, end, 1); });
-  std::this_thread::sleep_for(200ms);
+  if (through_relay) {
+    join_settings.match_code = host_notes.wait_for_code(10s);
+    if (!join_settings.match_code) {
+      std::cerr << "zepra_online_figures: the host was given no match code\n";
+      std::_Exit(1);
+    }
+  } else {
+    std::this_thread::sleep_for(200ms);
+  }
   std::thread join([&] { join_result = play_side(join_settings, typing, end, 2); });
   host.join();
   join.join();
@@ -343,9 +549,10 @@ int main(int argc, char** argv) {
   const double minutes = (host_result.seconds + join_result.seconds) / 2 / 60;
   const double worst = stalls.empty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
   std::printf(
-      "| %d ms | %d%% | %d / %d | %.1f | %.0f ms | %.0f / %.0f ms | %.0f / %.0f ms | %.0f s |\n",
-      delay_ms, loss, host_result.session.delay_steps, join_result.session.delay_steps,
-      count / minutes, worst, percentile(host_result.keys.key_to_picture_ms[0], 0.5),
+      "| %s%d ms | %d%% | %d / %d | %.1f | %.0f ms | %.0f / %.0f ms | %.0f / %.0f ms | %.0f s |\n",
+      through_relay ? "relay, " : "", delay_ms, loss, host_result.session.delay_steps,
+      join_result.session.delay_steps, count / minutes, worst,
+      percentile(host_result.keys.key_to_picture_ms[0], 0.5),
       percentile(host_result.keys.key_to_picture_ms[0], 0.95),
       percentile(join_result.keys.key_to_picture_ms[1], 0.5),
       percentile(join_result.keys.key_to_picture_ms[1], 0.95), minutes * 60);
