@@ -46,6 +46,8 @@ struct AppOptions {
   // Online through a relay (ws://HOST[:PORT]): --host asks it for a match
   // code, --join takes one.
   std::optional<std::string> relay_url;
+  // Watching a match through the relay: --watch CODE.
+  std::optional<std::string> watch_code;
   int online_timeout_seconds = 10;  // silence of the peer that ends the session
 
   // Desktop play in the window: key map, pads, pause, sound, picture, and

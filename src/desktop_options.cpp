@@ -66,7 +66,8 @@ void apply(const DesktopSettings& settings, const CLI::App& cli, AppOptions& opt
   // and --join HOST still play directly.
   const bool meets_by_code =
       (options.host_place && options.host_place->empty()) ||
-      (options.join_place && relay::read_match_code(*options.join_place).has_value());
+      (options.join_place && relay::read_match_code(*options.join_place).has_value()) ||
+      options.watch_code.has_value();
   if (settings.relay_url && !given("--relay") && meets_by_code) {
     options.relay_url = *settings.relay_url;
   }

@@ -127,6 +127,11 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
                  "given), which pairs the players by a match code; the settings file's "
                  "[online] relay = URL is the default for the window")
       ->type_name("URL");
+  cli.add_option("--watch", options.watch_code,
+                 "Watch the match of that CODE through the relay (--relay URL) as a spectator: "
+                 "from its start, caught up at once when it is already under way; you type "
+                 "nothing, and the trace and recording are the players'")
+      ->type_name("CODE");
   cli.add_option("--online-timeout", options.online_timeout_seconds,
                  "Online: end the match when the other side has been silent, or has kept "
                  "the game waiting without moving on, this long: 1 to 600 seconds (default 10)")
@@ -152,11 +157,13 @@ void add_options(CLI::App& cli, app::AppOptions& options) {
 // Refuses what online play cannot do; empty when all is well.
 std::string online_refusal(const app::AppOptions& options) {
   std::string error;
-  online::settings_from(options.host_place, options.join_place, options.relay_url,
-                        options.online_timeout_seconds, false, app::kVersion, error);
+  online::settings_from(options.host_place, options.join_place, options.watch_code,
+                        options.relay_url, options.online_timeout_seconds, false, app::kVersion,
+                        error);
   if (!error.empty()) return error;
-  if (!options.host_place && !options.join_place) {
-    return options.relay_url ? "--relay needs --host or --join: it says where to meet" : "";
+  if (!options.host_place && !options.join_place && !options.watch_code) {
+    return options.relay_url ? "--relay needs --host, --join or --watch: it says where to meet"
+                             : "";
   }
   if (options.replay_file) return "--replay cannot be used online";
   if (!options.computer.empty()) {
@@ -217,6 +224,7 @@ hosts::headless::HeadlessOptions headless_options_of(const app::AppOptions& opti
   headless.host_place = options.host_place;
   headless.join_place = options.join_place;
   headless.relay_url = options.relay_url;
+  headless.watch_code = options.watch_code;
   headless.online_timeout_seconds = options.online_timeout_seconds;
   return headless;
 }
@@ -250,6 +258,7 @@ hosts::sdl::WindowOptions window_options_of(const app::AppOptions& options) {
   window.host_place = options.host_place;
   window.join_place = options.join_place;
   window.relay_url = options.relay_url;
+  window.watch_code = options.watch_code;
   window.online_timeout_seconds = options.online_timeout_seconds;
   window.settings_file = options.settings_file;
   return window;

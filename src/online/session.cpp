@@ -8,6 +8,8 @@
 #include "online/cycle_keys.hpp"
 #include "online/display_hash.hpp"
 #include "online/enet_link.hpp"
+#include "online/handshake.hpp"
+#include "online/stream_intake.hpp"
 #include "services/service_error.hpp"
 
 namespace online {
@@ -30,10 +32,6 @@ constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 // A lower delay must be right this long before it is taken.
 constexpr auto kLowerDelayAfter = std::chrono::seconds(3);
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
-
-std::string version_text(const std::string& version, std::uint16_t protocol) {
-  return "zepra " + version + " (protocol " + std::to_string(protocol) + ")";
-}
 
 }  // namespace
 
@@ -278,7 +276,7 @@ void Session::handle(const Message& message) {
   const auto out_of_turn = [this] { fail(peer_name() + " sent a message out of turn"); };
   if (const auto* hello = std::get_if<Hello>(&message)) {
     if (!settings_.hosting || connected_) return out_of_turn();
-    if (hello->protocol != kProtocol || hello->version != settings_.version) {
+    if (!same_version(hello->protocol, hello->version, settings_.version)) {
       send(Refusal{kProtocol, settings_.version}, true);
       fail("refused " + peer_name() + ": it runs " + version_text(hello->version, hello->protocol) +
            ", this is " + version_text(settings_.version, kProtocol) +
@@ -291,7 +289,7 @@ void Session::handle(const Message& message) {
   }
   if (const auto* welcome = std::get_if<Welcome>(&message)) {
     if (settings_.hosting || connected_) return out_of_turn();
-    if (welcome->protocol != kProtocol || welcome->version != settings_.version) {
+    if (!same_version(welcome->protocol, welcome->version, settings_.version)) {
       fail("the host runs " + version_text(welcome->version, welcome->protocol) + ", this is " +
            version_text(settings_.version, kProtocol) + "; both players need the same version");
       return;
@@ -319,22 +317,14 @@ void Session::handle(const Message& message) {
     return out_of_turn();
   }
   if (const auto* batch = std::get_if<EventBatch>(&message)) {
-    // Reliable and in order: never a gap (a repeat in an update may have
-    // brought some of it already).
-    if (batch->first_seq > lockstep_.peer_events() + 1) {
+    // Reliable and in order: never a gap.
+    if (!take_batch(lockstep_, lockstep_.peer_stream(), *batch)) {
       fail(peer_name() + " sent its events out of order");
-      return;
-    }
-    for (std::size_t i = 0; i < batch->events.size(); ++i) {
-      lockstep_.peer_event(batch->first_seq + static_cast<std::uint32_t>(i), batch->events[i]);
     }
     return;
   }
   const Update& update = std::get<Update>(message);
-  for (std::size_t i = 0; i < update.recent.size(); ++i) {
-    lockstep_.peer_event(update.first_seq + static_cast<std::uint32_t>(i), update.recent[i]);
-  }
-  lockstep_.peer_progress(update.progress_ns, update.events_sent);
+  take_update(lockstep_, lockstep_.peer_stream(), update);
   // Round trip: our stamp came back, less the time the peer held it.
   if (update.echo_ms != 0 && update.echo_ms <= clock_ms()) {
     const double sample = static_cast<double>(clock_ms() - update.echo_ms) - update.echo_age_ms;

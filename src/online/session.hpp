@@ -47,6 +47,9 @@ namespace online {
 
 struct SessionSettings {
   bool hosting = true;
+  // A spectator's (watch.hpp, through the relay with the match's code),
+  // not a player's: run/cast.hpp makes a Watch of these settings.
+  bool watching = false;
   // Hosting: the address to listen on (empty: every address). Joining: the
   // host to reach.
   std::string address;

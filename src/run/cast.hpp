@@ -23,8 +23,9 @@ void add_players(Run& run, const hosts::common::PlayerChoice& choice,
                  bots::BotPace bot_pace = bots::BotPace::WaitForAnswers,
                  std::ostream& bot_warnings = std::cerr);
 
-// The online session as a run's peer. Throws online::SessionError (the
-// port is taken, the name is unknown).
+// The online session as a run's peer: a player's, or a spectator's when
+// the settings are `watching`. Throws online::SessionError (the port is
+// taken, the name is unknown).
 std::unique_ptr<Peer> online_peer(const online::SessionSettings& settings);
 
 }  // namespace run

@@ -41,6 +41,11 @@ bool Run::passes_silently(const services::Machine& machine, bool& landed) {
 
 void Run::call_began(const keys::HostMoment& now) {
   if (records_once_) records_once_->host_called(now);
+  if (peer_) {
+    if (const std::optional<hosts::common::SeekTarget> target = peer_->catch_up()) {
+      run_silently_to(*target);
+    }
+  }
 }
 
 keys::TypeAhead& Run::type_ahead(services::Machine& machine) {

@@ -93,6 +93,10 @@ class Peer {
   virtual std::string status() const = 0;
   // Says goodbye once the run is over.
   virtual void finish() = 0;
+  // Where the run should go silently before it is shown: a spectator come
+  // late to a match under way catches up at once (asked at every call; an
+  // answer comes once at most).
+  virtual std::optional<hosts::common::SeekTarget> catch_up() { return std::nullopt; }
 };
 
 struct RunSettings {

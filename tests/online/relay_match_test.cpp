@@ -29,6 +29,7 @@ using online_test::finish;
 using online_test::read_file;
 using online_test::spawn;
 using online_test::without_comments;
+using online_test::write_file;
 using online_test::write_match_scripts;
 
 // The first match of `pattern` in the file, waited for (bounded).
@@ -96,6 +97,21 @@ class RelayMatch : public testing::Test {
       args.push_back("vanish");
     }
     return spawn(args, folder_ / "join", "player" + std::to_string(runs_++));
+  }
+  // A headless spectator in its own folder, its script (which may type)
+  // taken from the match's folder.
+  Child start_watcher(const std::string& url, const std::string& code, const std::string& name,
+                      const std::string& script) {
+    fs::create_directories(folder_ / name);
+    return spawn({ZEPRA_BINARY, "--headless", "../" + script, "--watch", code, "--relay", url,
+                  "--trace", "trace.jsonl", "--record", "match.txt", "--online-timeout", "5"},
+                 folder_ / name, "zepra" + std::to_string(runs_++));
+  }
+  // A joiner that stands still at poll 300 until the file "go" is in the
+  // match's folder.
+  Child start_holding_joiner(const std::string& url, const std::string& code) {
+    return spawn({RELAY_TEST_PLAYER, url, code, "../join.txt", "300", "hold", "../go"},
+                 folder_ / "join", "player" + std::to_string(runs_++));
   }
   std::string code_of(const Child& host) {
     return wait_for_text(host.err, std::regex("match code: ([A-Z0-9]{4}-[A-Z0-9]{4})\n"));
@@ -167,6 +183,65 @@ TEST_F(RelayMatch, APlayerGoneMidMatchIsToldToTheOther) {
   EXPECT_NE(read_file(host.err).find("PLAYER 2"), std::string::npos) << read_file(host.err);
   const std::string trace = read_file(folder_ / "host" / "trace.jsonl");
   EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 1000);
+}
+
+// Spectators: one from before the joiner came, typing all the while (its
+// keys go nowhere), one come mid-match with nothing to type; both end where
+// the players end, with the players' trace and recording byte for byte.
+TEST_F(RelayMatch, SpectatorsFromTheStartAndComeLateSeeTheMatchThePlayersPlayed) {
+  const std::string url = start_relay();
+  write_file(folder_ / "nothing.txt", "");
+  const Child host = start_host(url);
+  const std::string code = code_of(host);
+  const Child early = start_watcher(url, code, "early", "host.txt");
+  wait_for_text(early.err, std::regex("(watching the match)"));
+  const Child join = start_holding_joiner(url, code);
+  wait_for_text(join.err, std::regex("(holding)"));
+  const Child late = start_watcher(url, code, "late", "nothing.txt");
+  wait_for_text(late.err, std::regex("(watching the match)"));
+  write_file(folder_ / "go", "");
+  EXPECT_EQ(finish(join, 60s), 0) << read_file(join.err);
+  EXPECT_EQ(finish(host, 60s), 0) << read_file(host.err);
+  EXPECT_EQ(finish(early, 60s), 0) << read_file(early.err);
+  EXPECT_EQ(finish(late, 60s), 0) << read_file(late.err);
+
+  const std::string trace = read_file(folder_ / "host" / "trace.jsonl");
+  EXPECT_NE(trace.find("IS THE WINNER"), std::string::npos);
+  const std::string recording = without_comments(read_file(folder_ / "host" / "match.txt"));
+  EXPECT_NE(recording.find("key"), std::string::npos);
+  for (const char* watcher : {"early", "late"}) {
+    EXPECT_EQ(read_file(folder_ / watcher / "trace.jsonl"), trace) << watcher;
+    EXPECT_EQ(without_comments(read_file(folder_ / watcher / "match.txt")), recording) << watcher;
+  }
+  EXPECT_EQ(read_file(early.err), "zepra: watching the match " + code + "\n");
+}
+
+// The relay gone mid-match: the spectator ends with the reason, keeping a
+// trace and a recording of the match as far as it saw it.
+TEST_F(RelayMatch, ARelayKilledMidMatchEndsTheSpectatorWithANoteAndKeepsWhatItSaw) {
+  const std::string url = start_relay();
+  const Child host = start_host(url);
+  const std::string code = code_of(host);
+  const Child watcher = start_watcher(url, code, "watch", "join.txt");
+  wait_for_text(watcher.err, std::regex("(watching the match)"));
+  const Child join = start_faulty_joiner(url, code, true);
+  EXPECT_EQ(finish(watcher, 30s), 1) << read_file(watcher.err);
+  EXPECT_NE(read_file(watcher.err).find("zepra: lost the relay at 127.0.0.1:" + port_),
+            std::string::npos)
+      << read_file(watcher.err);
+  finish(host, 30s);
+  finish(join, 30s);
+  finish(*relay_, 5s);
+  relay_.reset();
+  // What it saw is the start of what the host played, and it is most of a
+  // round.
+  const std::string seen = read_file(folder_ / "watch" / "trace.jsonl");
+  const std::string played = read_file(folder_ / "host" / "trace.jsonl");
+  EXPECT_GT(std::count(seen.begin(), seen.end(), '\n'), 1000);
+  const std::string& shorter = seen.size() < played.size() ? seen : played;
+  const std::string& longer = seen.size() < played.size() ? played : seen;
+  EXPECT_TRUE(longer.starts_with(shorter.substr(0, shorter.rfind("\n{\"op\":\"end_program"))));
+  EXPECT_FALSE(without_comments(read_file(folder_ / "watch" / "match.txt")).empty());
 }
 
 TEST_F(RelayMatch, AWrongCodeIsRefusedByTheRelayInOneLine) {

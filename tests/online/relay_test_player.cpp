@@ -4,11 +4,19 @@
 //       plays the real game from SCRIPT and dies (SIGKILL) at poll POLLS
 //   relay_test_player URL CODE SCRIPT POLLS kill PID
 //       plays, kills process PID (the relay) at poll POLLS and plays on
+//   relay_test_player URL CODE SCRIPT POLLS hold FILE
+//       plays, says "holding" on standard error at poll POLLS and plays on
+//       once FILE exists (after 3 s at most): the match stands mid-way
+//       while a test brings a spectator in
 // Exit status: the run's; its one-line reason on standard error.
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/common/output_file.hpp"
@@ -21,6 +29,26 @@
 #include "run/run.hpp"
 
 namespace {
+
+class HoldAtPoll final : public keys::KeySource {
+ public:
+  HoldAtPoll(std::uint64_t polls, std::string until_file)
+      : polls_(polls), until_file_(std::move(until_file)) {}
+  void at_moment(const keys::HostMoment& now, const services::Machine&, keys::KeySink&) override {
+    if (done_ || now.polls_done < polls_) return;
+    done_ = true;
+    std::cerr << "holding" << std::endl;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!std::filesystem::exists(until_file_) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  std::uint64_t polls_;
+  std::string until_file_;
+  bool done_ = false;
+};
 
 class FaultAtPoll final : public keys::KeySource {
  public:
@@ -52,13 +80,19 @@ int main(int argc, char** argv) {
     settings.peer_timeout = std::chrono::seconds(5);
     settings.version = app::kVersion;
     const hosts::common::Script script = hosts::common::load_script_file(args[2]);
-    const pid_t victim =
-        args[4] == "vanish" ? getpid() : (args.size() == 6 ? std::stoi(args[5]) : 0);
-    if (victim <= 0) return 2;
-    FaultAtPoll fault(std::stoull(args[3]), victim);
+    std::unique_ptr<keys::KeySource> fault;
+    if (args[4] == "hold") {
+      if (args.size() != 6) return 2;
+      fault = std::make_unique<HoldAtPoll>(std::stoull(args[3]), args[5]);
+    } else {
+      const pid_t victim =
+          args[4] == "vanish" ? getpid() : (args.size() == 6 ? std::stoi(args[5]) : 0);
+      if (victim <= 0) return 2;
+      fault = std::make_unique<FaultAtPoll>(std::stoull(args[3]), victim);
+    }
     run::Run match;
     match.go_online(run::online_peer(settings));
-    match.add_host_source(fault);
+    match.add_host_source(*fault);
     hosts::common::MemorySink outputs;
     const hosts::headless::HeadlessResult result =
         hosts::headless::run_script(match, script, outputs);

@@ -146,6 +146,13 @@ TEST(LinkNote, SaysTheOnlineStateInShort) {
       {"PLAYER 1 at 10.0.0.2:7531, round trip 23 ms, input delay 2 steps",
        "CONNECTED TO PLAYER 1, ROUND TRIP 23 MS"},
       {"waiting for PLAYER 2", "WAITING FOR PLAYER 2"},
+      // A spectator's, short enough for the strip.
+      {"asking the relay 127.0.0.1:7532 to watch the match ABCD-EFGH (Esc cancels)",
+       "REACHING THE RELAY TO WATCH ABCD-EFGH"},
+      {"watching the match ABCD-EFGH: waiting for it to begin (Esc cancels)",
+       "WATCHING ABCD-EFGH: NOT BEGUN"},
+      {"watching the match ABCD-EFGH at the relay relay.example:7532", "WATCHING ABCD-EFGH"},
+      {"watching the match ABCD-EFGH: waiting for the players", "WATCHING ABCD-EFGH: WAITING"},
       {"", ""},
   };
   for (const auto& [status, note] : cases) {

@@ -70,6 +70,18 @@ std::optional<LockNote> lock_note_for(bool caps_lock_on, bool num_lock_on, const
 std::string link_note_for(std::string_view status) {
   if (status.empty()) return {};
   std::string text(status.substr(0, status.find(" (")));
+  // A spectator's: "WATCHING ABCD-EFGH", and what it waits for.
+  constexpr std::string_view kAsking = "asking the relay ";
+  constexpr std::string_view kWatching = "watching the match ";
+  constexpr std::size_t kCodeLength = 9;
+  if (text.starts_with(kAsking) && text.find(" to watch the match ") != std::string::npos) {
+    text = "reaching the relay to watch " + text.substr(text.size() - kCodeLength);
+  } else if (text.starts_with(kWatching)) {
+    const std::string code = text.substr(kWatching.size(), kCodeLength);
+    const bool waiting = text.find(": waiting for the players") != std::string::npos;
+    const bool not_begun = text.find(": waiting for it to begin") != std::string::npos;
+    text = "watching " + code + (waiting ? ": waiting" : not_begun ? ": not begun" : "");
+  }
   constexpr std::string_view kWaiting = "waiting for PLAYER 2 to join on port ";
   if (text.starts_with(kWaiting))
     text = "waiting for PLAYER 2 on port " + text.substr(kWaiting.size());

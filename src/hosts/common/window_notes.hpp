@@ -43,7 +43,9 @@ struct TitleParts {
 
 // The online link's state as the note beside the picture says it, from
 // the session's status for the title ("waiting for PLAYER 2 to join on port
-// 7531 (Esc: menu)" as "WAITING FOR PLAYER 2 ON PORT 7531"); "" for none.
+// 7531 (Esc: menu)" as "WAITING FOR PLAYER 2 ON PORT 7531", a spectator's
+// "watching the match ABCD-EFGH at the relay HOST:PORT" as "WATCHING
+// ABCD-EFGH"); "" for none.
 std::string link_note_for(std::string_view status);
 
 // Whether two statuses of the link differ in the round trip's figure alone

@@ -105,9 +105,9 @@ int run_headless(const HeadlessOptions& options) {
   // Online, the script types this side's keys and the session holds each
   // poll until the peer's keys for it are known.
   std::string online_error;
-  if (auto online = online::settings_from(options.host_place, options.join_place, options.relay_url,
-                                          options.online_timeout_seconds, true, app::kVersion,
-                                          online_error)) {
+  if (auto online = online::settings_from(
+          options.host_place, options.join_place, options.watch_code, options.relay_url,
+          options.online_timeout_seconds, true, app::kVersion, online_error)) {
     online->notes = &std::cerr;
     try {
       run.go_online(run::online_peer(*online));

@@ -51,6 +51,8 @@ struct WindowOptions {
   // Through a relay (ws://HOST[:PORT]): --host asks it for a match code,
   // --join takes one.
   std::optional<std::string> relay_url;
+  // Watching the match of this code through the relay (a spectator).
+  std::optional<std::string> watch_code;
   int online_timeout_seconds = 10;
   // The settings file ("" when it has no place).
   std::string settings_file;

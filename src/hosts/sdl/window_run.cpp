@@ -273,6 +273,7 @@ std::string kept_match_players(const WindowOptions& options) {
   if (options.record_file || options.replay_file || options.computer == "both") return {};
   if (options.host_place) return "online host";
   if (options.join_place) return "online join";
+  if (options.watch_code) return "online watch";
   if (!options.bots.empty()) return "bots";
   if (options.computer == "2") return "you vs computer " + options.level;
   if (options.computer == "1") return "computer " + options.level + " vs you";
@@ -445,8 +446,8 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
 
   int close(run::Run& run, const common::RunEnd& end) override {
     // An online session that ended early says why beside its last picture.
-    if ((options_.host_place || options_.join_place) && !end.error_line.empty() &&
-        !host_->chosen_way()) {
+    if ((options_.host_place || options_.join_place || options_.watch_code) &&
+        !end.error_line.empty() && !host_->chosen_way()) {
       const std::size_t said = end.error_line.find(": ");
       std::string reason =
           said == std::string::npos ? end.error_line : end.error_line.substr(said + 2);
@@ -500,9 +501,9 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
 void start_online_session(const WindowOptions& options, std::unique_ptr<run::Peer>& peer,
                           std::string& why_not) {
   std::string error;
-  if (auto settings =
-          online::settings_from(options.host_place, options.join_place, options.relay_url,
-                                options.online_timeout_seconds, false, app::kVersion, error)) {
+  if (auto settings = online::settings_from(
+          options.host_place, options.join_place, options.watch_code, options.relay_url,
+          options.online_timeout_seconds, false, app::kVersion, error)) {
     try {
       peer = run::online_peer(*settings);
     } catch (const online::SessionError& failure) {
@@ -600,9 +601,9 @@ int run_window(const WindowOptions& options) {
   // A port already taken is refused before any window shows.
   std::unique_ptr<run::Peer> peer;
   std::string online_error;
-  if (auto settings = online::settings_from(options.host_place, options.join_place,
-                                            options.relay_url, options.online_timeout_seconds,
-                                            false, app::kVersion, online_error)) {
+  if (auto settings = online::settings_from(
+          options.host_place, options.join_place, options.watch_code, options.relay_url,
+          options.online_timeout_seconds, false, app::kVersion, online_error)) {
     try {
       peer = run::online_peer(*settings);
     } catch (const online::SessionError& error) {
