@@ -44,9 +44,22 @@ void restore_under(Board& board, int x, int y, const std::uint8_t* in) {
 }  // namespace
 
 Board Board::from_display(const services::Display& display) {
+  // The whole picture is read before every decision: a plain copy, then the
+  // grid from the cells' centre pixels, rather than a pixel at a time
+  // through set(), whose test for a centre would cost as much as the copy.
   Board board;
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) board.set(x, y, display.pixel(x, y));
+    for (int x = 0; x < kScreenWidth; ++x) {
+      board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = display.pixel(x, y);
+    }
+  }
+  for (int row = 0; row < kGridRows; ++row) {
+    const int y = row * kCellPixels + 1;
+    for (int column = 0; column < kGridColumns; ++column) {
+      const int x = column * kCellPixels + 1;
+      board.open_[static_cast<std::size_t>(grid_cell(column, row))] =
+          board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] == 0 ? 1 : 0;
+    }
   }
   return board;
 }

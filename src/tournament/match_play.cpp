@@ -109,8 +109,14 @@ class MatchWatch final : public keys::KeySource {
       const auto start = std::chrono::steady_clock::now();
       players_[i]->at_moment(now, machine, sink);
       const auto took = std::chrono::steady_clock::now() - start;
-      outcome_.times.player[timed_player - 1].push_back(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+      const std::int64_t nanoseconds =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+      outcome_.times.player[timed_player - 1].push_back(nanoseconds);
+      SlowestDecision& slowest = outcome_.times.slowest[timed_player - 1];
+      if (nanoseconds > slowest.nanoseconds) {
+        slowest = {nanoseconds, static_cast<int>(outcome_.rounds.size()) + 1,
+                   state_.steps_played - steps_at_start_ + 1};
+      }
     }
   }
 

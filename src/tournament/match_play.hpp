@@ -34,8 +34,17 @@ struct RoundEnd {
 // How long the computer's decisions took, in nanoseconds, one a step it was
 // asked in play (measured around it by the tournament, never by the
 // computer, which reads no clock).
+// The slowest decision of a match is named by its round (from 1) and the
+// step of that round whose poll it was for, so the position can be played
+// again and looked at (`--trace`).
+struct SlowestDecision {
+  std::int64_t nanoseconds = -1;  // -1: none timed
+  int round = 0;
+  long long step = 0;
+};
 struct DecisionTimes {
   std::vector<std::int64_t> player[2];
+  SlowestDecision slowest[2];
 };
 
 // How a cycle turned over the match: its changes of course, and how many of

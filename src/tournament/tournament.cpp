@@ -55,6 +55,8 @@ struct SideTally {
   long long matches_won = 0;
   Turning turning;
   std::vector<std::int64_t> times;  // the computer's decisions, nanoseconds
+  SlowestDecision slowest;
+  int slowest_match = 0;  // from 1, as the round log counts
 };
 
 struct Table {
@@ -66,8 +68,8 @@ struct Table {
   std::string failure;
 };
 
-// Adds one match, played with side A as player `a_player`.
-void add_match(Table& table, const MatchOutcome& outcome, int a_player) {
+// Adds match `match` (from 1), played with side A as player `a_player`.
+void add_match(Table& table, const MatchOutcome& outcome, int a_player, int match) {
   int points[2] = {0, 0};  // by cycle
   for (const RoundEnd& round : outcome.rounds) {
     ++table.rounds;
@@ -93,6 +95,12 @@ void add_match(Table& table, const MatchOutcome& outcome, int a_player) {
     const std::vector<std::int64_t>& times = outcome.times.player[cycle - 1];
     std::vector<std::int64_t>& into = table.sides[cycle == a_player ? 0 : 1].times;
     into.insert(into.end(), times.begin(), times.end());
+    SideTally& side = table.sides[cycle == a_player ? 0 : 1];
+    const SlowestDecision& slowest = outcome.times.slowest[cycle - 1];
+    if (slowest.nanoseconds > side.slowest.nanoseconds) {
+      side.slowest = slowest;
+      side.slowest_match = match;
+    }
   }
 }
 
@@ -193,7 +201,7 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
           << (item < half ? 1 : 2) << ", player " << end.crasher << " crashed"
           << (end.both ? " (both did)" : "") << " after " << end.steps << " steps\n";
     }
-    add_match(table, outcome, item < half ? 1 : 2);
+    add_match(table, outcome, item < half ? 1 : 2, item + 1);
   }
 
   char line[256];
@@ -228,8 +236,17 @@ int run_tournament(const std::vector<std::string>& args, std::ostream& out, std:
   }
   for (int side = 0; side < 2; ++side) {
     const std::string decisions = decision_line(table.sides[side].times);
-    if (!decisions.empty())
-      out << "  " << names[static_cast<std::size_t>(side)] << " " << decisions << '\n';
+    if (decisions.empty()) continue;
+    out << "  " << names[static_cast<std::size_t>(side)] << " " << decisions << '\n';
+    // Where to look again: the match and the step of the round.
+    const SideTally& tally = table.sides[side];
+    std::snprintf(line, sizeof line,
+                  "  %s slowest decision: %.3f ms, match %d round %d step %lld (player %d)\n",
+                  names[static_cast<std::size_t>(side)].c_str(),
+                  static_cast<double>(tally.slowest.nanoseconds) / 1e6, tally.slowest_match,
+                  tally.slowest.round, tally.slowest.step,
+                  (tally.slowest_match <= half) == (side == 0) ? 1 : 2);
+    out << line;
   }
   return services::kExitSuccess;
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tournament/match_play.hpp"
 
@@ -84,6 +87,24 @@ TEST(TournamentMatches, EachMatchPlaysArenasOfItsOwnAndAgainAlike) {
   ASSERT_FALSE(first.rounds.empty());
   EXPECT_EQ(first.rounds, again.rounds);
   EXPECT_NE(first.rounds, second.rounds);
+}
+
+// The slowest decision is named by a round the match played and a step of
+// it, so the position can be played again and looked at.
+TEST(TournamentMatches, NamesWhereTheSlowestDecisionWasTaken) {
+  const tournament::Seats seats{std::string("bot:") + SPACE_FILLER, "easy"};
+  std::ostringstream warnings;
+  const tournament::MatchOutcome outcome = tournament::play_match(seats, 0, 2000, true, warnings);
+  ASSERT_EQ(outcome.failure, "");
+  const std::vector<std::int64_t>& times = outcome.times.player[1];
+  ASSERT_FALSE(times.empty());
+  EXPECT_TRUE(outcome.times.player[0].empty()) << "a bot's answers are not the computer's";
+  const tournament::SlowestDecision& slowest = outcome.times.slowest[1];
+  EXPECT_EQ(slowest.nanoseconds, *std::max_element(times.begin(), times.end()));
+  ASSERT_GE(slowest.round, 1);
+  ASSERT_LE(slowest.round, static_cast<int>(outcome.rounds.size()));
+  EXPECT_GE(slowest.step, 1);
+  EXPECT_LE(slowest.step, outcome.rounds[static_cast<std::size_t>(slowest.round - 1)].steps);
 }
 
 }  // namespace
