@@ -195,8 +195,10 @@
   // The picture at the monitor's 4:3, as large as the page allows, with
   // black bars; the note at the same scale below it.
   function fit() {
-    const width = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
-    const height = (width * 3) / 4;
+    // At 4:3, or with square pixels (the settings' picture) at 8:5.
+    const aspect = page.squarePixels ? 8 / 5 : 4 / 3;
+    const width = Math.min(stage.clientWidth, stage.clientHeight * aspect);
+    const height = width / aspect;
     screen.style.width = Math.floor(width) + "px";
     screen.style.height = Math.floor(height) + "px";
     // The note never wider than the picture, however long it is.
@@ -278,7 +280,9 @@
 
   window.addEventListener("keydown", (event) => {
     startSound();
-    if (!over.hidden) {
+    // At the end only Enter (play again) and Esc (the menu) mean anything;
+    // with the menu open every key is the menu's.
+    if (!over.hidden && !page.menuIsOpen && event.key !== "Escape") {
       if (event.key === "Enter") {
         event.preventDefault();
         playAgain();
@@ -334,12 +338,13 @@
     });
   }
   button("fullscreen", toggleFullscreen);
-  button("mute", () => {
-    muted = !muted;
+  function setMuted(quiet) {
+    muted = quiet;
     muteButton.setAttribute("aria-pressed", String(muted));
     muteButton.textContent = muted ? "Unmute" : "Mute";
     if (sound) sound.volume.gain.value = muted ? 0 : 0.15;
-  });
+  }
+  button("mute", () => setMuted(!muted));
   button("save", () => ask(SAVE));
   button("share", () => ask(SHARE));
   button("open", () => fileInput.click());
@@ -462,5 +467,7 @@
   }
   replayFromAddress();
 
+  // For menu.js: the requests, the sound's switch and the picture's fit.
+  Object.assign(page, { ask, setMuted, fit });
   window.Module = { zepraPage: page };
 })();

@@ -170,7 +170,9 @@ test("the lock-key note follows CapsLock and NumLock as the key events tell them
     const element = document.getElementById("note");
     return element.hidden ? "" : element.dataset.text;
   });
-  assert.equal(await note(), "", "no note before any key event tells the locks");
+  // Before any key event tells the locks, no word of them: the strip says
+  // only how to open the menu.
+  assert.equal(await note(), "ESC: MENU", "no lock note before any key event tells the locks");
   const press = (caps, num) => page.evaluate(([capsLock, numLock]) => {
     window.dispatchEvent(new KeyboardEvent("keydown", {
       key: "x", code: "KeyX", modifierCapsLock: capsLock, modifierNumLock: numLock,

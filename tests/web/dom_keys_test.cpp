@@ -8,6 +8,8 @@
 #include <ostream>
 #include <vector>
 
+#include "hosts/common/key_map.hpp"
+
 namespace {
 
 using hosts::web::DomKey;
@@ -122,5 +124,36 @@ INSTANTIATE_TEST_SUITE_P(Keys, DomKeys, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DomKeyCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The key map's names for the places a browser reports, every one of
+// them a name the key map takes.
+TEST(DomKeyPlaces, NameTheKeysTheKeyMapNames) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"KeyW", "W"},
+      {"Digit8", "8"},
+      {"Numpad8", "KP8"},
+      {"NumpadEnter", "KPEnter"},
+      {"ArrowUp", "Up"},
+      {"PageDown", "PgDn"},
+      {"ControlRight", "RightCtrl"},
+      {"ShiftRight", "RightShift"},
+      {"Equal", "Equals"},
+      {"F10", "F10"},
+      {"F11", std::nullopt},
+      {"F1x", std::nullopt},
+      {"Keyw", std::nullopt},
+      {"KeyWW", std::nullopt},
+      {"IntlBackslash", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [code, name] : cases) {
+    SCOPED_TRACE(code);
+    const std::optional<std::string> found = hosts::web::physical_key_of_code(code);
+    EXPECT_EQ(found, name);
+    if (found) {
+      EXPECT_TRUE(hosts::common::is_physical_key(*found));
+    }
+  }
+}
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/menu_picture.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/web/web_page.hpp"
@@ -96,6 +97,24 @@ class FakePage : public hosts::web::Page {
   }
   void append_trace(std::string_view text) override { traces.emplace_back(text); }
   void game_over(std::string_view message) override { endings.emplace_back(message); }
+  void menu_opened(bool open) override { menu_states.push_back(open); }
+  std::string stored(std::string_view name) override {
+    const auto found = storage.find(std::string(name));
+    return found == storage.end() ? std::string() : found->second;
+  }
+  bool store(std::string_view name, std::string_view text) override {
+    if (text.empty()) {
+      storage.erase(std::string(name));
+      return true;
+    }
+    if (refuse_storing_over > 0 && text.size() > refuse_storing_over) return false;
+    storage[std::string(name)] = std::string(text);
+    return true;
+  }
+  void use_settings(bool sound, bool square_pixels) override {
+    settings_used.emplace_back(sound, square_pixels);
+  }
+  void open_address(std::string_view query) override { addresses.emplace_back(query); }
 
   struct Sleep {
     std::int64_t at_ns;
@@ -117,6 +136,11 @@ class FakePage : public hosts::web::Page {
   };
   std::vector<Timeline> timelines;
   std::vector<Tone> tones;
+  std::vector<bool> menu_states;
+  std::map<std::string, std::string> storage;
+  std::size_t refuse_storing_over = 0;  // 0: the store takes anything
+  std::vector<std::pair<bool, bool>> settings_used;
+  std::vector<std::string> addresses;
 
  private:
   template <typename T>
@@ -536,5 +560,226 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"BothOnSaysNothing", true, true, {}},
         LockCase{"NotToldWaitsForTheNextEvent", std::nullopt, std::nullopt, {}}),
     [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// The page's menu, its storage and its kept matches: a session with the
+// menu, the clock's local time fixed.
+hosts::web::SessionSettings with_menu() {
+  hosts::web::SessionSettings settings = traced();
+  settings.menu = true;
+  settings.local_time = [] {
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 11;
+    local.tm_mday = 25;
+    local.tm_hour = 17;
+    local.tm_min = 23;
+    local.tm_sec = 5;
+    return local;
+  };
+  return settings;
+}
+
+void run_menu_session(FakePage& page, int runs,
+                      hosts::web::SessionSettings settings = with_menu()) {
+  try {
+    hosts::web::WebSession(page, std::move(settings)).run(runs);
+  } catch (const TestTimeUp&) {
+  }
+}
+
+// How many key polls a recording lets pass (its `wait N` lines).
+int polls_waited(const std::string& recording) {
+  int polls = 0;
+  std::size_t at = 0;
+  while ((at = recording.find("\nwait ", at)) != std::string::npos) {
+    at += 6;
+    polls += std::stoi(recording.substr(at));
+  }
+  return polls;
+}
+
+bool said(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST(PageMenu, EscHoldsTheGameUnderTheMenuAndEscGoesBackWithoutTheGameSeeingIt) {
+  FakePage page(30'000 * kMs);
+  page.press(400, "N");
+  page.press(900, "Enter");
+  page.press(1200, "Escape", "Escape");  // in play: held ten seconds
+  page.press(11'200, "Escape", "Escape");
+  page.ask(11'400, save());
+  run_menu_session(page, 1);
+
+  EXPECT_EQ(page.menu_states, (std::vector<bool>{true, false}));
+  // "ESC: MENU" below the picture until the first key.
+  ASSERT_FALSE(page.notes.empty());
+  EXPECT_EQ(page.notes.front(), "ESC: MENU");
+  EXPECT_EQ(page.notes.back(), "");
+  ASSERT_EQ(page.files.size(), 1u);
+  const std::string& recording = page.files[0].second;
+  EXPECT_EQ(recording.find("key Esc"), std::string::npos) << recording;
+  // The game's clock stood still while the menu was open: the match saved
+  // at 11.4 s of real time polled the keys for half a second of the
+  // game's (some 230 polls had it run on under the menu).
+  EXPECT_LT(polls_waited(recording), 40) << recording;
+  EXPECT_GT(polls_waited(recording), 5) << recording;
+}
+
+TEST(PageMenu, AWayChosenStartsANewRunAndIsRememberedInStorage) {
+  FakePage page(30'000 * kMs);
+  page.press(400, "Escape", "Escape");
+  page.press(600, "2");   // against the computer
+  page.press(800, "2");   // on the right-hand cycle
+  page.press(1000, "3");  // play
+  run_menu_session(page, 2);
+
+  EXPECT_TRUE(said(page.statuses, "computer vs you (normal)")) << page.statuses.back();
+  EXPECT_NE(page.storage["settings"].find("[menu]\nway = computer\nlevel = normal\nside = right\n"),
+            std::string::npos)
+      << page.storage["settings"];
+  // The next visit's menu opens on it.
+  FakePage again(3'000 * kMs);
+  again.storage = page.storage;
+  again.press(400, "Escape", "Escape");
+  again.press(600, "Enter");
+  again.press(800, "Enter");
+  run_menu_session(again, 2);
+  EXPECT_TRUE(said(again.statuses, "computer vs you (normal)"));
+}
+
+TEST(PageMenu, APressOnALineChoosesItAndAPressElsewhereNothing) {
+  FakePage page(30'000 * kMs);
+  page.press(400, "Escape", "Escape");
+  // The main page's fourth line, 3 WATCH THE COMPUTER PLAY; a press beside
+  // the box first.
+  hosts::common::MenuOffer offer;
+  offer.can_quit = false;
+  const hosts::common::MenuView view = hosts::common::MenuModel(offer, {}, {}).view();
+  ASSERT_EQ(view.lines[3].text, "3 WATCH THE COMPUTER PLAY");
+  const hosts::common::MenuBox box = hosts::common::menu_box(view);
+  const double x = box.column * 8 + 24;
+  const double y = (box.first_line_row + 3) * 8 + 4;
+  page.ask(500, {PageRequest::Kind::MenuPick, {}, "2 " + std::to_string(y)});
+  page.ask(600, {PageRequest::Kind::MenuPoint, {}, std::to_string(x) + " " + std::to_string(y)});
+  page.ask(700, {PageRequest::Kind::MenuPick, {}, std::to_string(x) + " " + std::to_string(y)});
+  run_menu_session(page, 2);
+  EXPECT_TRUE(said(page.statuses, "computer vs computer (normal)"));
+  EXPECT_NE(page.storage["settings"].find("way = demonstration"), std::string::npos);
+}
+
+TEST(PageMenu, SettingsAreKeptAndTheArrowsKeyMapSteersCycleTwo) {
+  FakePage page(30'000 * kMs);
+  page.press(400, "Escape", "Escape");
+  page.press(500, "6");  // settings
+  page.press(600, "1");  // keys: arrows
+  page.press(700, "2");  // sound: off
+  page.press(800, "Escape", "Escape");
+  page.press(900, "Escape", "Escape");
+  page.press(1000, "N");
+  page.press(1500, "Enter");
+  page.press(1800, "ArrowUp", "ArrowUp");
+  page.ask(2500, save());
+  run_menu_session(page, 1);
+
+  const std::string& stored = page.storage["settings"];
+  EXPECT_NE(stored.find("[keys]\npreset = arrows\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("[sound]\nmute = yes\n"), std::string::npos) << stored;
+  ASSERT_FALSE(page.settings_used.empty());
+  EXPECT_EQ(page.settings_used.back(), std::make_pair(false, false));
+  ASSERT_EQ(page.files.size(), 1u);
+  EXPECT_NE(page.files[0].second.find("key 8\n"), std::string::npos) << page.files[0].second;
+
+  // A new visit takes them from storage.
+  FakePage again(2'000 * kMs);
+  again.storage = page.storage;
+  again.press(400, "N");
+  again.press(900, "Enter");
+  again.press(1200, "ArrowUp", "ArrowUp");
+  again.ask(1500, save());
+  run_menu_session(again, 1);
+  ASSERT_FALSE(again.settings_used.empty());
+  EXPECT_EQ(again.settings_used.front(), std::make_pair(false, false));
+  ASSERT_EQ(again.files.size(), 1u);
+  EXPECT_NE(again.files[0].second.find("key 8\n"), std::string::npos);
+}
+
+TEST(PageMenu, AMatchPlayedIsKeptListedAndReplayedFromTheMenu) {
+  FakePage page(120'000 * kMs);
+  play_short_match(page);
+  // After the end: Esc, 5 replays, 1 the newest.
+  page.press(12'000, "Escape", "Escape");
+  page.press(12'200, "5");
+  page.press(12'400, "1");
+  run_menu_session(page, 2);
+
+  const std::string name = "2026-12-25_17-23-05_two-players.txt";
+  ASSERT_EQ(page.storage.count("match:" + name), 1u);
+  const std::string& kept = page.storage["match:" + name];
+  EXPECT_NE(kept.find("\n# final score "), std::string::npos) << kept;
+  const std::string& list = page.storage["matches"];
+  EXPECT_EQ(list.rfind(name + "\t12-25 17:23 two players ", 0), 0u) << list;
+  // The kept match replays natively with the page's own trace, and the
+  // menu replays it in the page.
+  const hosts::headless::ScriptRun native = hosts::headless::run_script_text(kept, name);
+  EXPECT_EQ(native.exit_status, 0) << native.error_line;
+  ASSERT_GE(page.traces.size(), 2u);
+  EXPECT_EQ(native.trace, page.traces[0]);
+  EXPECT_EQ(page.traces[1], page.traces[0]);
+  EXPECT_TRUE(said(page.statuses, "replay of " + name));
+}
+
+TEST(PageMenu, OnlyTheNewestMatchesStayAndAFullStoreLetsTheOldestGo) {
+  FakePage page(60'000 * kMs);
+  // A hundred kept before, the oldest last.
+  std::string list;
+  for (int i = 100; i >= 1; --i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2026-01-01_00-00-%02d_two-players.txt", i % 60);
+    const std::string old = std::string(name).replace(11, 2, std::to_string(10 + i / 60));
+    list += old + "\tOLD\n";
+    page.storage["match:" + old] = "idle\n";
+  }
+  page.storage["matches"] = list;
+  const std::string oldest = list.substr(
+      list.rfind('\n', list.size() - 2) + 1,
+      list.find('\t', list.rfind('\n', list.size() - 2)) - list.rfind('\n', list.size() - 2) - 1);
+  play_short_match(page);
+  run_menu_session(page, 1);
+  const std::string& now = page.storage["matches"];
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 100);
+  EXPECT_EQ(now.rfind("2026-12-25_17-23-05_two-players.txt\t", 0), 0u);
+  EXPECT_EQ(page.storage.count("match:" + oldest), 0u) << oldest;
+  EXPECT_EQ(now.find(oldest), std::string::npos);
+}
+
+TEST(PageMenu, OnlineOpensThePageThroughTheRelayByCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"host", {"4", "1"}, "?relay=ws://relay.example:7600&host"},
+      {"join",
+       {"4", "2", "a", "b", "c", "d", "2", "3", "4", "5", "Enter"},
+       "?relay=ws://relay.example:7600&join=ABCD2345"},
+      {"watch",
+       {"4", "3", "w", "x", "y", "z", "6", "7", "8", "9", "Enter"},
+       "?relay=ws://relay.example:7600&watch=WXYZ6789"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FakePage page(5'000 * kMs);
+    page.press(400, "Escape", "Escape");
+    std::int64_t at = 500;
+    for (const std::string& key : test.keys) page.press(at += 50, key);
+    hosts::web::SessionSettings settings = with_menu();
+    settings.relay_url = "ws://relay.example:7600";
+    run_menu_session(page, 2, settings);
+    EXPECT_EQ(page.addresses, std::vector<std::string>{test.address});
+  }
+}
 
 }  // namespace

@@ -38,6 +38,12 @@ struct KeptMatch {
   std::string label() const;
 };
 
+// Whether `name` is named as kept_match_name names a match.
+bool is_kept_match_name(std::string_view name);
+// The date and players a kept match's `name` gives (is_kept_match_name),
+// with `path` the name itself and no score.
+KeptMatch kept_match_named(std::string_view name);
+
 // The matches kept in `folder`, newest first (an absent folder has none).
 // Only files named as kept_match_name names them count.
 std::vector<KeptMatch> list_kept_matches(const std::string& folder);

@@ -73,6 +73,27 @@ EM_JS(int, zepra_page_wants_trace, (), { return Module.zepraPage.wantsTrace() ? 
 EM_JS(int, zepra_page_computer_cycles, (), { return Module.zepraPage.computerCycles(); });
 // 0 normal, 1 easy, 2 hard.
 EM_JS(int, zepra_page_computer_level, (), { return Module.zepraPage.computerLevel(); });
+EM_JS(void, zepra_page_menu_opened, (int open), { Module.zepraPage.menuOpened(open !== 0); });
+// A stored text is taken in two steps, as a key is: its size, then its bytes.
+EM_JS(int, zepra_page_stored_size, (const char* name), {
+  Module.zepraPage.fetched = Module.zepraPage.stored(UTF8ToString(name));
+  return lengthBytesUTF8(Module.zepraPage.fetched) + 1;
+});
+EM_JS(void, zepra_page_stored_take, (char* text, int size), {
+  stringToUTF8(Module.zepraPage.fetched, text, size);
+  Module.zepraPage.fetched = "";
+});
+EM_JS(int, zepra_page_store, (const char* name, const char* text, int length), {
+  return Module.zepraPage.store(UTF8ToString(name), UTF8ToString(text, length)) ? 1 : 0;
+});
+EM_JS(void, zepra_page_use_settings, (int sound, int square), {
+  Module.zepraPage.useSettings(sound !== 0, square !== 0);
+});
+EM_JS(void, zepra_page_open_address, (const char* query), { Module.zepraPage.openAddress(UTF8ToString(query)); });
+EM_JS(int, zepra_page_relay_size, (), {
+  Module.zepraPage.fetched = Module.zepraPage.relayUrl();
+  return lengthBytesUTF8(Module.zepraPage.fetched) + 1;
+});
 // clang-format on
 
 // The flags of a key event, as page.js packs them.
@@ -152,6 +173,18 @@ std::optional<PageRequest> BrowserPage::next_request() {
       break;
     case 4:
       request.kind = PageRequest::Kind::Seek;
+      break;
+    case 5:
+      request.kind = PageRequest::Kind::OpenMenu;
+      break;
+    case 6:
+      request.kind = PageRequest::Kind::MenuPoint;
+      break;
+    case 7:
+      request.kind = PageRequest::Kind::MenuPick;
+      break;
+    case 8:
+      request.kind = PageRequest::Kind::PadButton;
       break;
     default:
       request.kind = PageRequest::Kind::SaveRecording;
@@ -295,6 +328,43 @@ std::string BrowserPage::computer_level() {
     default:
       return "normal";
   }
+}
+
+void BrowserPage::menu_opened(bool open) {
+  zepra_page_menu_opened(open ? 1 : 0);
+}
+
+namespace {
+
+// The text fetched into the page's hand by a *_size call.
+std::string fetched_text(int size) {
+  std::string text(static_cast<std::size_t>(size), '\0');
+  zepra_page_stored_take(text.data(), size);
+  text.resize(text.find('\0'));
+  return text;
+}
+
+}  // namespace
+
+std::string BrowserPage::stored(std::string_view name) {
+  return fetched_text(zepra_page_stored_size(terminated(name).c_str()));
+}
+
+bool BrowserPage::store(std::string_view name, std::string_view text) {
+  return zepra_page_store(terminated(name).c_str(), text.data(), static_cast<int>(text.size())) !=
+         0;
+}
+
+void BrowserPage::use_settings(bool sound, bool square_pixels) {
+  zepra_page_use_settings(sound ? 1 : 0, square_pixels ? 1 : 0);
+}
+
+void BrowserPage::open_address(std::string_view query) {
+  zepra_page_open_address(terminated(query).c_str());
+}
+
+std::string BrowserPage::relay_url() {
+  return fetched_text(zepra_page_relay_size());
 }
 
 }  // namespace hosts::web

@@ -30,6 +30,11 @@ class BrowserPage : public Page {
                     std::string_view place_text) override;
   void append_trace(std::string_view text) override;
   void game_over(std::string_view message) override;
+  void menu_opened(bool open) override;
+  std::string stored(std::string_view name) override;
+  bool store(std::string_view name, std::string_view text) override;
+  void use_settings(bool sound, bool square_pixels) override;
+  void open_address(std::string_view query) override;
 
   // What the page's address asks for: ?pace=PERCENT and ?trace.
   static int pace_percent();
@@ -38,6 +43,8 @@ class BrowserPage : public Page {
   // and ?level=easy|normal|hard; "" for none or a word it does not know.
   static std::string computer_cycles();
   static std::string computer_level();
+  // The relay the address names (?relay=ws://HOST), or "".
+  static std::string relay_url();
 
  private:
   // Colours as the canvas takes them: red, green, blue, alpha bytes, for

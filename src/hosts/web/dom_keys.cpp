@@ -149,4 +149,70 @@ DomKeyResult translate_dom_key(const DomKey& key) {
   return result;
 }
 
+std::optional<std::string> physical_key_of_code(std::string_view code) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return std::string(1, code[3]);
+  }
+  if (code.size() == 6 && code.starts_with("Digit") && digit(code[5])) {
+    return std::string(1, code[5]);
+  }
+  if (code.size() == 7 && code.starts_with("Numpad") && digit(code[6])) {
+    return "KP" + std::string(1, code[6]);
+  }
+  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F' && digit(code[1]) &&
+      digit(code.back())) {
+    const int number = std::stoi(std::string(code.substr(1)));
+    if (number >= 1 && number <= 10) return std::string(code);
+    return std::nullopt;
+  }
+  struct Place {
+    std::string_view code;
+    const char* name;
+  };
+  static constexpr Place kPlaces[] = {
+      {"NumpadDecimal", "KPPeriod"},
+      {"NumpadEnter", "KPEnter"},
+      {"NumpadAdd", "KPPlus"},
+      {"NumpadSubtract", "KPMinus"},
+      {"NumpadMultiply", "KPStar"},
+      {"NumpadDivide", "KPSlash"},
+      {"ArrowUp", "Up"},
+      {"ArrowDown", "Down"},
+      {"ArrowLeft", "Left"},
+      {"ArrowRight", "Right"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"PageUp", "PgUp"},
+      {"PageDown", "PgDn"},
+      {"Insert", "Ins"},
+      {"Delete", "Del"},
+      {"ControlLeft", "LeftCtrl"},
+      {"ControlRight", "RightCtrl"},
+      {"ShiftLeft", "LeftShift"},
+      {"ShiftRight", "RightShift"},
+      {"AltLeft", "LeftAlt"},
+      {"AltRight", "RightAlt"},
+      {"Space", "Space"},
+      {"Enter", "Enter"},
+      {"Tab", "Tab"},
+      {"Backspace", "Backspace"},
+      {"Minus", "Minus"},
+      {"Equal", "Equals"},
+      {"BracketLeft", "LeftBracket"},
+      {"BracketRight", "RightBracket"},
+      {"Backslash", "Backslash"},
+      {"Semicolon", "Semicolon"},
+      {"Quote", "Quote"},
+      {"Backquote", "Backquote"},
+      {"Comma", "Comma"},
+      {"Period", "Period"},
+      {"Slash", "Slash"},
+  };
+  for (const Place& place : kPlaces) {
+    if (place.code == code) return std::string(place.name);
+  }
+  return std::nullopt;
+}
+
 }  // namespace hosts::web

@@ -11,6 +11,8 @@
 // Alt+letter) from `code`. Pure: plain values in, keystrokes out.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,5 +39,10 @@ struct DomKeyResult {
 };
 
 DomKeyResult translate_dom_key(const DomKey& key);
+
+// The key map's name ("W", "KP8", "Up", "RightCtrl") of the key at the
+// place `code` (KeyboardEvent.code: "KeyW", "Numpad8", "ArrowUp",
+// "ControlRight"), or nullopt for a place the key map does not name.
+std::optional<std::string> physical_key_of_code(std::string_view code);
 
 }  // namespace hosts::web

@@ -180,7 +180,7 @@ void WebHost::show_place() {
   // The strip is a few hundred pixels wide: a thousandth is as fine as it shows.
   if (place == shown_place_ && std::abs(fraction - shown_fraction_) < 0.001) return;
   if (place != shown_place_) {
-    page_.set_status("replay of " + replay_name_ + ": " + place + " (Esc ends it)");
+    page_.set_status("replay of " + replay_name_ + ": " + place + " " + escape_text());
   }
   shown_place_ = place;
   shown_fraction_ = fraction;
@@ -197,7 +197,7 @@ void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
   replay_name_ = name;
   replay_keys_.follow(player);
   run_.add_host_source(replay_keys_);
-  page_.set_status("replay of " + std::string(name) + " (Esc ends it)");
+  page_.set_status("replay of " + std::string(name) + " " + escape_text());
   page_.set_note({}, {});
 }
 
@@ -289,6 +289,14 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
       if (!request) break;
       handle_request(std::move(*request));
     }
+    if (menu_asked_ && menu_ != nullptr && !stop_asked_) {
+      // The game's clock stands still while the menu is open.
+      const common::RealNs held_ns = hold_in_menu();
+      pacer_.skip(held_ns);
+      deadline_ns = deadline_ns == kNever ? kNever : deadline_ns + held_ns;
+      last_turn_ns_ = real_now_ns();
+      continue;
+    }
     if (stop_asked_) stop_run();
     if (seek_asked_ || take_over_asked_) return Outcome::SeekAsked;
     common::RealNs now_ns = real_now_ns();
@@ -319,13 +327,55 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
   }
 }
 
+common::RealNs WebHost::hold_in_menu() {
+  menu_asked_ = false;
+  const common::RealNs started_ns = real_now_ns();
+  const common::MenuOutcome outcome = menu_->hold(frame_, [this](PageRequest request) {
+    handle_request(std::move(request));
+    return stop_asked_;
+  });
+  if (outcome.kind == common::MenuOutcome::Kind::Play) {
+    chosen_way_ = outcome.way;
+    stop_asked_ = true;
+  }
+  // The picture as the game has it goes up again.
+  picture_.forget();
+  return real_now_ns() - started_ns;
+}
+
+void WebHost::show_menu_hint() {
+  menu_hint_ = true;
+  show_note();
+}
+
+void WebHost::show_note() {
+  // The lock keys' warning first; else "ESC: MENU" until the first key.
+  const std::string text = !lock_line_.empty() ? lock_line_
+                           : menu_hint_        ? std::string("ESC: MENU")
+                                               : std::string();
+  if (text == note_text_) return;
+  note_text_ = text;
+  page_.set_note(note_text_, common::note_frame({note_text_}));
+}
+
 bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
   const DomKeyResult result =
       translate_dom_key({key.key, key.code, key.ctrl, key.alt, key.shift, key.meta, key.repeat});
+  if (menu_hint_) {
+    menu_hint_ = false;
+    show_note();
+  }
+  const bool escape_key =
+      result.keystrokes.size() == 1 &&
+      result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape);
+  if (escape_key && menu_ != nullptr) {
+    // Esc opens the menu, in play and in a replay alike.
+    if (!key.repeat) menu_asked_ = true;
+    return false;
+  }
   if (player_ != nullptr) {
     // A replay's keys are the script's; Esc ends it, and its own keys seek.
-    if (!key.repeat && result.keystrokes.size() == 1 &&
-        result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape)) {
+    if (!key.repeat && escape_key) {
       stop_asked_ = true;
     } else if (result.keystrokes.size() == 1) {
       handle_replay_key(result.keystrokes.front());
@@ -343,6 +393,18 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
     return false;
   }
   keys::KeySink& keyboard = run_.typist_sink(machine);
+  // A key the key map names types its key string whatever the lock and
+  // shift keys say (the modifier keys themselves may be named: `arrows`
+  // slows and speeds with Right Ctrl and Right Shift).
+  if (const std::optional<std::string> name = physical_key_of_code(key.code)) {
+    const bool modifier = key.code.starts_with("Control") || key.code.starts_with("Shift") ||
+                          key.code.starts_with("Alt");
+    const std::optional<services::Keystroke> mapped = key_map_.mapped(*name);
+    if (mapped && (modifier || !(key.ctrl || key.alt || key.meta))) {
+      keyboard.type(*mapped);
+      return true;
+    }
+  }
   if (result.break_key) keyboard.press_break();
   for (const services::Keystroke& keystroke : result.keystrokes) keyboard.type(keystroke);
   return result.break_key || !result.keystrokes.empty();
@@ -372,6 +434,14 @@ void WebHost::handle_request(PageRequest request) {
     case PageRequest::Kind::PlayAgain:
       // Only offered once the game has ended.
       break;
+    case PageRequest::Kind::OpenMenu:
+      menu_asked_ = menu_ != nullptr;
+      break;
+    case PageRequest::Kind::MenuPoint:
+    case PageRequest::Kind::MenuPick:
+    case PageRequest::Kind::PadButton:
+      // Only while the menu is open.
+      break;
     case PageRequest::Kind::Seek:
       if (index_ != nullptr) {
         char* end = nullptr;
@@ -398,14 +468,11 @@ void WebHost::watch_locks(const PageKey& key) {
   if (key.caps_lock) caps_lock_ = key.caps_lock;
   if (key.num_lock) num_lock_ = key.num_lock;
   if (!caps_lock_ || !num_lock_) return;
-  // The page's keys are the PC's own, the classic key map.
-  const std::optional<common::LockNote> note = common::lock_note_for(
-      *caps_lock_, *num_lock_, common::KeyMap::preset("classic")->lock_needs());
+  const std::optional<common::LockNote> note =
+      common::lock_note_for(*caps_lock_, *num_lock_, key_map_.lock_needs());
   // The page has room for one line below its picture.
-  const std::string text = note ? note->one_line : std::string();
-  if (text == note_text_) return;
-  note_text_ = text;
-  page_.set_note(note_text_, common::note_frame({note_text_}));
+  lock_line_ = note ? note->one_line : std::string();
+  show_note();
 }
 
 common::RealNs WebHost::present_if_due(const services::Display& display, common::RealNs now_ns) {

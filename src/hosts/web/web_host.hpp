@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/key_map.hpp"
+#include "hosts/common/menu_model.hpp"
 #include "hosts/common/picture_pace.hpp"
 #include "hosts/common/real_time_pacer.hpp"
 #include "hosts/common/replay_index.hpp"
@@ -36,6 +38,7 @@
 #include "hosts/common/text_out.hpp"
 #include "hosts/common/tone_handover.hpp"
 #include "hosts/common/window_notes.hpp"
+#include "hosts/web/page_menu.hpp"
 #include "hosts/web/web_page.hpp"
 #include "keys/key_source.hpp"
 #include "run/run.hpp"
@@ -118,6 +121,19 @@ class WebHost : public services::Host {
     shared_text_ = std::move(text);
   }
 
+  // The menu: Esc (or the page's menu button) opens it over the held game,
+  // whose clock stands still meanwhile; a way chosen there ends the run
+  // (chosen_way() says which). Without one, Esc ends a replay or a
+  // demonstration. Set before replay_from. The menu must outlive the host.
+  void set_menu(PageMenu& menu) { menu_ = &menu; }
+  const std::optional<common::WayToPlay>& chosen_way() const { return chosen_way_; }
+  // "ESC: MENU" below the picture until the first key.
+  void show_menu_hint();
+  // Which keys type what (the settings' `classic` or `arrows`).
+  void set_key_map(const common::KeyMap& key_map) { key_map_ = key_map; }
+  // The picture last shown, for what stands under the menu after the run.
+  const common::RgbFrame& last_picture() const { return frame_; }
+
   void keep_pace(services::Machine& machine, services::PacePoint point) override;
   void wait_for_input(services::Machine& machine) override;
   void program_ended(const services::Machine& machine) override;
@@ -143,6 +159,10 @@ class WebHost : public services::Host {
   // the picture next needs the host awake (a pending frame, a blink).
   common::RealNs present_if_due(const services::Display& display, common::RealNs now_ns);
   void watch_locks(const PageKey& key);
+  void show_note();
+  // Holds the game while the menu is open; how long it was held.
+  common::RealNs hold_in_menu();
+  std::string escape_text() const { return menu_ != nullptr ? "(Esc: menu)" : "(Esc ends it)"; }
   void hand_over_sound(const services::Machine& machine);
   void rest_in_replay(services::Machine& machine);
   void play_sources(services::Machine& machine, const common::HostMoment& now);
@@ -170,6 +190,13 @@ class WebHost : public services::Host {
   std::optional<bool> caps_lock_;
   std::optional<bool> num_lock_;
   std::string note_text_;
+  std::string lock_line_;
+  bool menu_hint_ = false;
+  // The menu, and the way to play chosen there.
+  PageMenu* menu_ = nullptr;
+  bool menu_asked_ = false;
+  std::optional<common::WayToPlay> chosen_way_;
+  common::KeyMap key_map_ = *common::KeyMap::preset("classic");
   // Live recording or replay.
   LiveRecording* recording_ = nullptr;
   const common::ScriptPlayer* player_ = nullptr;

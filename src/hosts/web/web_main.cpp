@@ -31,6 +31,14 @@ int main() {
   settings.trace = hosts::web::BrowserPage::wants_trace();
   settings.computer = hosts::web::BrowserPage::computer_cycles();
   settings.level = hosts::web::BrowserPage::computer_level();
+  settings.menu = true;
+  settings.relay_url = hosts::web::BrowserPage::relay_url();
+  settings.local_time = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+  };
   settings.recording_name = [] {
     return std::string(app::kProgramName) + "-match-" + local_stamp("%Y%m%d-%H%M%S") + ".txt";
   };

@@ -38,6 +38,10 @@ struct PageRequest {
     PlayAgain,      // the button offered after the game ended
     Share,          // the share button: a link that carries the recording
     Seek,           // a place picked on the replay's timeline: `text` is 0..1
+    OpenMenu,       // the menu button (a touch screen has no Esc)
+    MenuPoint,      // the pointer over the picture: `text` is "X Y" of the 320x200 screen
+    MenuPick,       // a press (click, tap) on the picture at "X Y"
+    PadButton,  // a gamepad's button pressed: `name` as pad_map names it, `text` the pad's number
   };
   Kind kind = Kind::SaveRecording;
   std::string name;
@@ -91,6 +95,20 @@ class Page {
   // The game has ended: the page says `message` (empty after the farewell)
   // and offers to start again.
   virtual void game_over(std::string_view message) = 0;
+
+  // The menu is open (the pointer's moves over the picture then matter)
+  // or closed again.
+  virtual void menu_opened(bool open) = 0;
+  // The browser's storage, which outlasts the page: the text kept under
+  // `name` ("" when none), and keeping one ("" removes it). False when the
+  // browser refuses (full, or storage turned off).
+  virtual std::string stored(std::string_view name) = 0;
+  virtual bool store(std::string_view name, std::string_view text) = 0;
+  // The settings the page itself applies: the sound on or off, the
+  // picture's pixels square or at the monitor's 4:3.
+  virtual void use_settings(bool sound, bool square_pixels) = 0;
+  // Opens the page again with the address's query `query` ("?relay=...&join=CODE").
+  virtual void open_address(std::string_view query) = 0;
 };
 
 }  // namespace hosts::web

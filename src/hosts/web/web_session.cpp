@@ -1,9 +1,12 @@
 // Runs the game again and again in the page, each run on a fresh machine.
 #include "hosts/web/web_session.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "hosts/common/computer_players.hpp"
+#include "hosts/common/kept_matches.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/replay_index.hpp"
 #include "hosts/common/replay_seek.hpp"
@@ -19,6 +22,75 @@ namespace {
 
 // At the end, how long the page sleeps between looks for a request.
 constexpr std::int64_t kEndedSleepNs = 1'000'000'000;
+
+using common::WayToPlay;
+
+// The way the address asks for: the computer's cycles and level.
+WayToPlay way_of_address(const std::string& computer, const std::string& level) {
+  WayToPlay way;
+  if (!level.empty()) way.level = level;
+  if (computer == "both") {
+    way.kind = WayToPlay::Kind::Demonstration;
+  } else if (computer == "1" || computer == "2") {
+    way.kind = WayToPlay::Kind::AgainstComputer;
+    way.your_cycle = computer == "1" ? 2 : 1;
+  }
+  return way;
+}
+
+bool yes(const std::optional<std::string>& value) {
+  return value && (*value == "yes" || *value == "true" || *value == "on");
+}
+
+// The menu's settings as the stored settings say them, as the desktop's
+// settings file spells them; anything odd reads as the default.
+common::MenuSettings menu_settings_in(const common::SettingsDocument& document) {
+  common::MenuSettings settings;
+  const std::string keys = document.value("keys", "preset").value_or("classic");
+  if (common::KeyMap::preset(keys)) settings.keys = keys;
+  settings.sound = !yes(document.value("sound", "mute"));
+  settings.square_pixels = yes(document.value("window", "square-pixels"));
+  const std::string level = document.value("computer", "level").value_or("normal");
+  if (level == "easy" || level == "normal" || level == "hard") settings.level = level;
+  return settings;
+}
+
+// Who plays, as a kept match's name says it; empty for a way not kept.
+std::string kept_players(const WayToPlay& way) {
+  switch (way.kind) {
+    case WayToPlay::Kind::TwoPlayers:
+      return "two players";
+    case WayToPlay::Kind::AgainstComputer:
+      return way.your_cycle == 2 ? "computer " + way.level + " vs you"
+                                 : "you vs computer " + way.level;
+    default:
+      return {};
+  }
+}
+
+// `text` as a query value: letters, digits and a few marks as they stand.
+std::string query_value(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == ':' ||
+        c == '/') {
+      result += c;
+    } else {
+      result += '%';
+      result += kHex[byte >> 4];
+      result += kHex[byte & 15];
+    }
+  }
+  return result;
+}
+
+// Keys the key map names for cycle 2, as the computer page says them.
+std::array<std::string, 2> cycle_keys_for(const std::string& preset) {
+  if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
+  return {"W A Z D", "8 4 2 6"};
+}
 
 // The page writes no files; a replay's shots and dumps are left out before
 // it starts, so nothing is ever handed here.
@@ -44,17 +116,44 @@ PageReplay page_replay_of(common::Script script) {
 }
 
 WebSession::WebSession(Page& page, SessionSettings settings)
-    : page_(page), settings_(std::move(settings)) {}
+    : page_(page), settings_(std::move(settings)) {
+  if (!settings_.menu) return;
+  std::vector<common::SettingsLineProblem> problems;
+  stored_settings_ = common::SettingsDocument::parse(page_.stored(kStoredSettings), problems);
+  const common::MenuSettings menu_settings = menu_settings_in(stored_settings_);
+  common::MenuOffer offer;
+  offer.can_quit = false;
+  offer.direct_online = false;
+  offer.can_watch = true;
+  offer.relay_url = !settings_.relay_url.empty()
+                        ? settings_.relay_url
+                        : stored_settings_.value("online", "relay").value_or("");
+  offer.no_relay_hint = "NO RELAY: OPEN THE PAGE WITH ?RELAY=WS://HOST";
+  offer.cycle_keys = cycle_keys_for(menu_settings.keys);
+  offer.matches = stored_matches();
+  // The menu opens on the way the address asks for, or, for a plain
+  // visit, on the way chosen last time.
+  const WayToPlay asked = way_of_address(settings_.computer, settings_.level);
+  const WayToPlay last =
+      asked.kind == WayToPlay::Kind::TwoPlayers ? common::remembered_way(stored_settings_) : asked;
+  menu_model_ = std::make_unique<common::MenuModel>(offer, last, menu_settings);
+  menu_ = std::make_unique<PageMenu>(
+      page_, *menu_model_, [this](const common::MenuOutcome& outcome) { keep_choice(outcome); });
+  key_map_ = common::KeyMap::built(menu_settings.keys, {});
+  page_.use_settings(menu_settings.sound, menu_settings.square_pixels);
+}
+
+WebSession::~WebSession() = default;
 
 void WebSession::run(std::optional<int> runs) {
-  std::optional<common::Script> next;
+  Next next{std::nullopt, way_of_address(settings_.computer, settings_.level)};
   for (int done = 0;; ++done) {
     if (runs && done >= *runs) {
       serve_requests();
       return;
     }
-    if (std::optional<common::Script> dropped = play(next)) {
-      next = std::move(dropped);
+    if (std::optional<Next> asked = play(next)) {
+      next = std::move(*asked);
       continue;
     }
     if (runs && done + 1 >= *runs) {
@@ -65,7 +164,116 @@ void WebSession::run(std::optional<int> runs) {
   }
 }
 
-std::optional<common::Script> WebSession::play(const std::optional<common::Script>& replay) {
+void WebSession::keep_choice(const common::MenuOutcome& outcome) {
+  using Kind = common::MenuOutcome::Kind;
+  if (outcome.kind == Kind::Play) {
+    common::remember_way(outcome.way, stored_settings_);
+  } else if (outcome.kind == Kind::SettingsChanged) {
+    const common::MenuSettings& chosen = menu_model_->settings();
+    stored_settings_.set("keys", "preset", chosen.keys);
+    stored_settings_.set("sound", "mute", chosen.sound ? "no" : "yes");
+    stored_settings_.set("window", "square-pixels", chosen.square_pixels ? "yes" : "no");
+    stored_settings_.set("computer", "level", chosen.level);
+    page_.use_settings(chosen.sound, chosen.square_pixels);
+    // The keys take effect at once.
+    key_map_ = common::KeyMap::built(chosen.keys, {});
+    if (host_ != nullptr) host_->set_key_map(key_map_);
+  } else {
+    return;
+  }
+  if (!page_.store(kStoredSettings, stored_settings_.text())) {
+    page_.set_status(
+        "the browser keeps nothing for this page: the menu's choice is not remembered");
+  }
+}
+
+std::vector<common::KeptMatchEntry> WebSession::stored_matches() {
+  std::vector<common::KeptMatchEntry> entries;
+  const std::string list = page_.stored(kStoredMatches);
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || !common::is_kept_match_name(line.substr(0, tab))) continue;
+    entries.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return entries;
+}
+
+void WebSession::keep_match(const WayToPlay& way, const std::string& text, int score1, int score2) {
+  const std::string players = kept_players(way);
+  if (players.empty() || !settings_.local_time) return;
+  common::KeptMatch match =
+      common::kept_match_named(common::kept_match_name(settings_.local_time(), players));
+  match.score = std::pair{score1, score2};
+  const std::string name = match.path;
+  std::vector<common::KeptMatchEntry> entries = stored_matches();
+  // Two matches in one second: the first keeps its name.
+  if (std::any_of(entries.begin(), entries.end(),
+                  [&](const common::KeptMatchEntry& entry) { return entry.path == name; })) {
+    return;
+  }
+  const std::string kept = text + common::final_score_line(score1, score2) + "\n";
+  // A full store makes room by letting the oldest matches go.
+  bool stored = page_.store(stored_match(name), kept);
+  while (!stored && !entries.empty()) {
+    page_.store(stored_match(entries.back().path), "");
+    entries.pop_back();
+    stored = page_.store(stored_match(name), kept);
+  }
+  if (!stored) return;
+  entries.insert(entries.begin(), {name, match.label()});
+  while (entries.size() > static_cast<std::size_t>(common::kMatchesKept)) {
+    page_.store(stored_match(entries.back().path), "");
+    entries.pop_back();
+  }
+  std::string list;
+  for (const common::KeptMatchEntry& entry : entries)
+    list += entry.path + "\t" + entry.label + "\n";
+  page_.store(kStoredMatches, list);
+  menu_model_->set_matches(std::move(entries));
+}
+
+std::optional<WebSession::Next> WebSession::next_for(const WayToPlay& way) {
+  switch (way.kind) {
+    case WayToPlay::Kind::Replay: {
+      PageRequest request{PageRequest::Kind::Replay, way.replay_file,
+                          page_.stored(stored_match(way.replay_file))};
+      std::string refusal;
+      if (request.text.empty()) {
+        page_.set_status("the match " + way.replay_file + " is no longer kept");
+        return std::nullopt;
+      }
+      std::optional<common::Script> script = page_replay_script(request, refusal);
+      if (!script) {
+        page_.set_status(refusal);
+        return std::nullopt;
+      }
+      replay_text_ = std::move(request.text);
+      return Next{std::move(script), way};
+    }
+    case WayToPlay::Kind::HostOnline:
+    case WayToPlay::Kind::JoinOnline:
+    case WayToPlay::Kind::WatchOnline: {
+      // Through the relay, as the address opens a match of its own.
+      const char* role = way.kind == WayToPlay::Kind::HostOnline   ? "host"
+                         : way.kind == WayToPlay::Kind::JoinOnline ? "join"
+                                                                   : "watch";
+      std::string query = "?relay=" + query_value(way.relay) + "&" + role;
+      if (!way.place.empty()) query += "=" + query_value(way.place);
+      page_.open_address(query);
+      return std::nullopt;
+    }
+    default:
+      return Next{std::nullopt, way};
+  }
+}
+
+std::optional<WebSession::Next> WebSession::play(const Next& next) {
+  const std::optional<common::Script>& replay = next.replay;
   std::optional<LiveRecording> recording;
   run::RunSettings run_settings;
   // A replay records too, once taken over (T).
@@ -80,6 +288,13 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   run::Run run(run_settings);
 
   WebHost host(page_, settings_.pace_percent, run);
+  host_ = &host;
+  if (menu_) {
+    host.set_menu(*menu_);
+    host.set_key_map(key_map_);
+    if (first_run_) host.show_menu_hint();
+  }
+  first_run_ = false;
   std::optional<PageReplay> page_replay;
   NoOutputs outputs;
   std::optional<common::ScriptPlayer> player;
@@ -101,7 +316,7 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
     // The computer plays as it does in the window: after the page's own
     // keys, player 1's first.
     common::ComputerPlayers computer =
-        common::computer_players(settings_.computer, settings_.level, run.state());
+        common::computer_players(next.way.computer_cycles(), next.way.level, run.state());
     for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
       run.add_player(std::move(source));
     }
@@ -133,9 +348,19 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
   }
   if (settings_.trace) page_.append_trace(trace_text.text());
   host.program_ended(run.machine());
+  host_ = nullptr;
+  last_picture_ = host.last_picture();
+  // A live match that got past the title is kept for "Replay a match".
+  if (menu_ && recording && (!replay || host.taken_over()) && run.state().rounds_started > 0) {
+    keep_match(replay ? WayToPlay{} : next.way, recording->text(), run.state().scores.player1,
+               run.state().scores.player2);
+  }
   if (std::optional<common::Script> dropped = host.take_replay()) {
     replay_text_ = host.take_replay_text();
-    return dropped;
+    return Next{std::move(dropped), {}};
+  }
+  if (host.chosen_way()) {
+    if (std::optional<Next> chosen = next_for(*host.chosen_way())) return chosen;
   }
 
   std::string message = end.error_line;
@@ -146,17 +371,51 @@ std::optional<common::Script> WebSession::play(const std::optional<common::Scrip
                  " shot and dump lines were left out: the page writes no files.)";
     }
   }
+  last_message_ = message;
   page_.game_over(message);
   return std::nullopt;
 }
 
-std::optional<std::optional<common::Script>> WebSession::serve_requests() {
+std::optional<WebSession::Next> WebSession::menu_after_end() {
+  std::optional<Next> next;
+  const common::MenuOutcome outcome = menu_->hold(last_picture_, [&](PageRequest request) {
+    // What the page asks meanwhile is served as after the end.
+    if (request.kind == PageRequest::Kind::PlayAgain) {
+      next = Next{};
+      return true;
+    }
+    if (request.kind == PageRequest::Kind::Replay) {
+      std::string refusal;
+      if (std::optional<common::Script> replay = page_replay_script(request, refusal)) {
+        replay_text_ = std::move(request.text);
+        next = Next{std::move(replay), {}};
+        return true;
+      }
+      page_.set_status(refusal);
+    }
+    return false;
+  });
+  if (outcome.kind == common::MenuOutcome::Kind::Play) next = next_for(outcome.way);
+  // Back at the end: the offer to play again stands again.
+  if (!next) page_.game_over(last_message_);
+  return next;
+}
+
+std::optional<WebSession::Next> WebSession::serve_requests() {
   while (std::optional<PageRequest> request = page_.next_request()) {
     switch (request->kind) {
       case PageRequest::Kind::PlayAgain:
-        return std::optional<common::Script>();
+        return Next{};
+      case PageRequest::Kind::OpenMenu:
+        if (menu_) {
+          if (std::optional<Next> next = menu_after_end()) return next;
+        }
+        break;
       case PageRequest::Kind::Seek:
-        // Only while a replay plays.
+      case PageRequest::Kind::MenuPoint:
+      case PageRequest::Kind::MenuPick:
+      case PageRequest::Kind::PadButton:
+        // Only while a replay plays, or the menu is open.
         break;
       case PageRequest::Kind::Share:
         // The match just seen: the replay's recording, or the one played.
@@ -177,7 +436,7 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
         std::string refusal;
         if (std::optional<common::Script> replay = page_replay_script(*request, refusal)) {
           replay_text_ = std::move(request->text);
-          return std::optional<std::optional<common::Script>>(std::move(replay));
+          return Next{std::move(replay), {}};
         }
         page_.set_status(refusal);
         break;
@@ -187,12 +446,15 @@ std::optional<std::optional<common::Script>> WebSession::serve_requests() {
   return std::nullopt;
 }
 
-std::optional<common::Script> WebSession::wait_for_next() {
+WebSession::Next WebSession::wait_for_next() {
   for (;;) {
-    if (std::optional<std::optional<common::Script>> next = serve_requests()) return *next;
-    // Keys at the end go nowhere; the page's button (or Enter, which the
-    // page turns into that button) starts again.
-    while (page_.next_key()) {
+    if (std::optional<Next> next = serve_requests()) return std::move(*next);
+    // Keys at the end go nowhere but Esc, which opens the menu; the page's
+    // button (or Enter, which the page turns into that button) starts again.
+    while (std::optional<PageKey> key = page_.next_key()) {
+      if (menu_ && key->key == "Escape" && !key->repeat) {
+        if (std::optional<Next> next = menu_after_end()) return std::move(*next);
+      }
     }
     page_.sleep(kEndedSleepNs);
   }

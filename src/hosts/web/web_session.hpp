@@ -6,14 +6,24 @@
 // Runs over a Page, so a test can drive it with a fake one.
 #pragma once
 
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "hosts/common/key_map.hpp"
+#include "hosts/common/menu_model.hpp"
+#include "hosts/common/screen_render.hpp"
 #include "hosts/common/script.hpp"
+#include "hosts/common/settings_file.hpp"
+#include "hosts/web/page_menu.hpp"
 #include "hosts/web/web_page.hpp"
 
 namespace hosts::web {
+
+class WebHost;
 
 struct SessionSettings {
   int pace_percent = 100;  // emulated time runs at this percentage of real time
@@ -26,7 +36,26 @@ struct SessionSettings {
   // date and time).
   std::function<std::string()> recording_name;
   std::function<std::string(const std::string& name)> recording_header;
+  // The menu (Esc, or the page's menu button), the settings and the last
+  // way chosen kept in the browser's storage, and every match played kept
+  // there too (the newest kMatchesKept) for "Replay a match". Off, Esc
+  // ends a replay or a demonstration and nothing is stored.
+  bool menu = false;
+  // The relay the address names (?relay=ws://HOST), for the menu's match
+  // codes; else the one the stored settings name.
+  std::string relay_url;
+  // The local time, for a kept match's name.
+  std::function<std::tm()> local_time;
 };
+
+// What the session keeps in the browser's storage, by name: the settings
+// (as the desktop's settings file spells them), the list of kept matches
+// ("NAME<TAB>LABEL" lines, newest first) and each match's recording.
+inline constexpr const char* kStoredSettings = "settings";
+inline constexpr const char* kStoredMatches = "matches";
+inline std::string stored_match(const std::string& name) {
+  return "match:" + name;
+}
 
 // A script as the page replays it: the shots and dumps a script may ask for
 // are left out (the page writes no files); `skipped` says how many.
@@ -39,20 +68,37 @@ PageReplay page_replay_of(common::Script script);
 class WebSession {
  public:
   WebSession(Page& page, SessionSettings settings);
+  ~WebSession();
 
   // Plays, ends, offers, replays, ...; with a limit (for tests), returns
   // once `runs` runs have ended and the requests already made are served.
   void run(std::optional<int> runs = std::nullopt);
 
  private:
-  // One run of the game, live or as a replay of `replay`. Returns the
-  // recording dropped on the page meanwhile, if any.
-  std::optional<common::Script> play(const std::optional<common::Script>& replay);
+  // What to run next: a recording to replay, else a way to play.
+  struct Next {
+    std::optional<common::Script> replay;
+    common::WayToPlay way;
+  };
+  // One run of the game, live (as `next.way` plays) or as a replay of
+  // `next.replay`. Returns what the page asked for meanwhile (a recording
+  // dropped on it, a way chosen in the menu), if anything.
+  std::optional<Next> play(const Next& next);
   // After the game's end: serves the requests made so far; returns what to
-  // run next once one asks for a run (nullopt inside: a live match).
-  std::optional<std::optional<common::Script>> serve_requests();
+  // run next once one asks for a run.
+  std::optional<Next> serve_requests();
   // After the game's end: waits for the page to ask for another run.
-  std::optional<common::Script> wait_for_next();
+  Next wait_for_next();
+  // The menu held open after the game's end; what to run next, if it chose.
+  std::optional<Next> menu_after_end();
+  // A way the menu chose, as the next run: a kept match read back from
+  // storage, a way through the relay opened as the page's address.
+  std::optional<Next> next_for(const common::WayToPlay& way);
+  // What the menu decided, kept in storage; its settings applied.
+  void keep_choice(const common::MenuOutcome& outcome);
+  // The live match just played, kept in storage under its date and players.
+  void keep_match(const common::WayToPlay& way, const std::string& text, int score1, int score2);
+  std::vector<common::KeptMatchEntry> stored_matches();
 
   Page& page_;
   SessionSettings settings_;
@@ -63,6 +109,15 @@ class WebSession {
   std::string replay_text_;
   std::string replay_name_;
   bool last_was_replay_ = false;
+  // The menu and what it keeps.
+  common::SettingsDocument stored_settings_;
+  std::unique_ptr<common::MenuModel> menu_model_;
+  std::unique_ptr<PageMenu> menu_;
+  common::KeyMap key_map_ = *common::KeyMap::preset("classic");
+  WebHost* host_ = nullptr;  // the run's, while one plays
+  common::RgbFrame last_picture_;
+  bool first_run_ = true;
+  std::string last_message_;  // what the end of the last run said
 };
 
 }  // namespace hosts::web
