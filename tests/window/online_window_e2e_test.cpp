@@ -1,10 +1,14 @@
 // Online play in two windows on one X screen: one hosts on 127.0.0.1, the
 // other joins, each typed at by xdotool as its own player would. They play
-// a whole match, and the two --trace files are the same byte for byte.
+// a whole match, and the two --trace files are the same byte for byte. And
+// a window that watches a match two headless players play through
+// zepra-relay.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -75,6 +79,77 @@ TEST(OnlineWindows, HostAndJoinerPlayAWholeMatchWithTheSameTrace) {
   EXPECT_NE(trace.find("PLAYER TWO IS THE WINNER"), std::string::npos);
   EXPECT_TRUE(trace == read_file(join_folder.path() + "/live.jsonl"))
       << "the two windows' traces differ";
+}
+
+// What a headless side says on standard error, once it has said it.
+std::string said(Process& process, const std::regex& pattern) {
+  std::string found;
+  poll_until(10s, [&] {
+    std::smatch match;
+    const std::string text = process.standard_error();
+    if (!std::regex_search(text, match, pattern)) return false;
+    found = match[1];
+    return true;
+  });
+  return found;
+}
+
+TEST(OnlineWindows, ASpectatorWindowWatchesAMatchThroughARelayAndTypesNothing) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  TemporaryFolder relay_folder, host_folder, join_folder, watch_folder;
+  Process relay({ZEPRA_RELAY_BINARY, "--listen", "127.0.0.1:0"}, {}, relay_folder.path());
+  const std::string port = said(relay, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+  ASSERT_FALSE(port.empty()) << relay.standard_error();
+  const std::string url = "ws://127.0.0.1:" + port;
+  std::string host_script = "idle\nkey n\n";
+  std::string join_script;
+  for (int round = 0; round < 20; ++round) {
+    host_script += "idle\nkey Space\nwait 5\nkey W\nwait 3\nkey D\n";
+    join_script += "idle\nwait 8\nkey 2\nwait 4\nkey 4\n";
+  }
+  host_script += "idle\nkey N\n";
+  std::ofstream(host_folder.path() + "/keys.txt") << host_script;
+  std::ofstream(join_folder.path() + "/keys.txt") << join_script;
+  Process host({ZEPRA_BINARY, "--headless", "keys.txt", "--host", "--relay", url, "--trace",
+                "trace.jsonl", "--online-timeout", "30"},
+               {}, host_folder.path());
+  const std::string code = said(host, std::regex("match code: ([A-Z0-9-]{9})"));
+  ASSERT_FALSE(code.empty()) << host.standard_error();
+
+  GameUnderTest watcher(screen,
+                        {"--mute", "--scale", "2", "--watch", code, "--relay", url, "--trace",
+                         "live.jsonl", "--online-timeout", "30"},
+                        {}, watch_folder.path());
+  ASSERT_FALSE(watcher.wait_for_window().empty()) << watcher.process().standard_error();
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return watcher.title().find("watching the match " + code + ": waiting for it to begin") !=
+           std::string::npos;
+  })) << watcher.title();
+  Process join({ZEPRA_BINARY, "--headless", "keys.txt", "--join", code, "--relay", url, "--trace",
+                "trace.jsonl", "--online-timeout", "30"},
+               {}, join_folder.path());
+  EXPECT_EQ(join.wait_for_exit(30s), 0) << join.standard_error();
+  EXPECT_EQ(host.wait_for_exit(30s), 0) << host.standard_error();
+  // The players are done in a moment; the window plays the match in real
+  // time from what it was sent, and says what it watches.
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return watcher.title().find("watching the match " + code + " at the relay 127.0.0.1:" + port) !=
+           std::string::npos;
+  })) << watcher.title();
+  // Its keys are nobody's: the players' trace goes on as if unheard.
+  watcher.type_keys({"space", "W", "8", "N", "B"});
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(watcher.ask_to_close());
+  watcher.process().wait_for_exit(20s);
+  const std::string seen = read_file(watch_folder.path() + "/live.jsonl");
+  const std::string played = read_file(host_folder.path() + "/trace.jsonl");
+  EXPECT_NE(played.find("IS THE WINNER"), std::string::npos);
+  // What the window saw is the players' match as far as it went, all but
+  // its last line (where the window was closed).
+  const std::string whole_lines = seen.substr(0, seen.rfind('\n', seen.size() - 2) + 1);
+  EXPECT_GT(std::count(whole_lines.begin(), whole_lines.end(), '\n'), 20);
+  EXPECT_TRUE(played.starts_with(whole_lines)) << "the window's trace left the players' match";
 }
 
 }  // namespace
