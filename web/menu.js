@@ -1,7 +1,7 @@
 // The page's side of the menu (the game draws the menu itself, over its
 // picture): the pointer's moves and presses on the picture while it is
 // open, the menu button (a touch screen has no Esc), the gamepads through
-// the browser's Gamepad API, and the browser's storage, where the settings,
+// the browser's Gamepad API (in play and in the menu), and the browser's storage, where the settings,
 // the way chosen last and the matches kept stay between visits.
 "use strict";
 
@@ -70,6 +70,41 @@
     event.preventDefault();
     page.ask(MENU_PICK, "", point);
   });
+
+  // Gamepads in the Gamepad API's standard layout: each button pressed is
+  // handed over by its place, named as the game's pad map names it, and
+  // the left stick's position whenever it moves a step; which cycle a pad
+  // steers and what each button does is the game's (as in the window).
+  const kButtonNames = { 0: "a", 1: "b", 2: "x", 3: "y", 4: "leftshoulder", 5: "rightshoulder",
+                         8: "back", 9: "start", 12: "dpup", 13: "dpdown", 14: "dpleft", 15: "dpright" };
+  const padsSeen = new Map();  // gamepad index -> { buttons: [pressed...], stick: "x y" }
+  let polling = false;
+  function pollPads() {
+    const pads = Array.from(navigator.getGamepads ? navigator.getGamepads() : []).filter((pad) => pad && pad.connected);
+    pads.forEach((pad, order) => {
+      const seen = padsSeen.get(pad.index) || { buttons: [], stick: "0 0" };
+      pad.buttons.forEach((button, at) => {
+        const pressed = button.pressed;
+        if (pressed && !seen.buttons[at] && kButtonNames[at]) page.ask(PAD_BUTTON, kButtonNames[at], String(order));
+        seen.buttons[at] = pressed;
+      });
+      // The stick in eighths, so that only a real move is handed over.
+      const axis = (value) => Math.round(Math.max(-1, Math.min(1, value || 0)) * 8) * 4096;
+      const stick = Math.min(32767, axis(pad.axes[0])) + " " + Math.min(32767, axis(pad.axes[1]));
+      if (stick !== seen.stick) page.ask(PAD_BUTTON, "leftstick", order + " " + stick);
+      seen.stick = stick;
+      padsSeen.set(pad.index, seen);
+    });
+    polling = pads.length > 0;
+    if (polling) requestAnimationFrame(pollPads);
+  }
+  window.addEventListener("gamepadconnected", () => {
+    if (!polling) {
+      polling = true;
+      requestAnimationFrame(pollPads);
+    }
+  });
+  window.addEventListener("gamepaddisconnected", (event) => padsSeen.delete(event.gamepad.index));
 
   const menuButton = document.getElementById("menu");
   menuButton.addEventListener("click", () => {

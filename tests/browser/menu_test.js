@@ -179,3 +179,50 @@ test("a match played is kept in the browser, listed by the menu and replayed, na
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test("a gamepad steers its cycle through the Gamepad API and moves and chooses in the menu", async () => {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  // One pad in the standard layout, pressed and released by the test.
+  await page.addInitScript(() => {
+    const pad = { index: 0, connected: true, axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  await page.goto(server.url);
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await page.waitForFunction(() => Module.zepraPage.stats.firstPictureMs !== null);
+  await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+  const tap = async (button) => {
+    await page.evaluate((b) => { window.testPad.buttons[b].pressed = true; }, button);
+    await page.waitForTimeout(120);
+    await page.evaluate((b) => { window.testPad.buttons[b].pressed = false; }, button);
+    await page.waitForTimeout(120);
+  };
+  await page.keyboard.press("Shift+N");
+  await page.waitForTimeout(300);
+  await tap(9);  // Start: Enter, the round starts
+  await page.waitForTimeout(1200);
+  await tap(12);  // the d-pad's up: the first pad steers cycle 1
+  await page.evaluate(() => { window.testPad.axes[0] = -1; });  // the stick to the left
+  await page.waitForTimeout(150);
+  await page.evaluate(() => { window.testPad.axes[0] = 0; });
+  await page.waitForTimeout(300);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+  const text = require("node:fs").readFileSync(await download.path(), "utf8");
+  assert.match(text, /\nkey Enter\n[^]*\nkey W\n[^]*\nkey A\n/);
+  const run = h.runNative(text, []);
+  assert.equal(run.status, 0, run.stderr);
+  // In the menu: down to 2 AGAINST THE COMPUTER, south button, and again on PLAY.
+  await page.keyboard.press("Escape");
+  await menuIs(page, true);
+  await tap(13);
+  await tap(0);
+  await tap(0);
+  await statusHas(page, "you vs computer (normal)");
+  assert.deepEqual(problems, []);
+  await page.close();
+});

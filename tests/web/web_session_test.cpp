@@ -782,4 +782,59 @@ TEST(PageMenu, OnlineOpensThePageThroughTheRelayByCode) {
   }
 }
 
+PageRequest pad(std::string button, std::string text) {
+  return {PageRequest::Kind::PadButton, std::move(button), std::move(text)};
+}
+
+TEST(PagePads, TypeTheirCyclesKeysAsTheWindowsPadMapSays) {
+  struct Case {
+    const char* name;
+    std::string computer;
+    std::vector<std::string> typed, never;
+  };
+  const std::vector<Case> cases = {
+      // Two people: the first pad steers cycle 1, the second cycle 2; the
+      // stick turns as the pad does.
+      {"two players", "", {"key W\n", "key 6\n", "key A\n"}, {}},
+      // Against the computer on the right, the first pad is the person's
+      // (cycle 1) and the second steers nothing.
+      {"against the computer", "2", {"key W\n", "key A\n"}, {"key 6\n"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FakePage page(20'000 * kMs);
+    page.press(600, "N");
+    page.ask(900, pad("start", "0"));  // Start is Enter
+    page.ask(1200, pad("dpup", "0"));
+    page.ask(1300, pad("dpright", "1"));
+    page.ask(1400, pad("leftstick", "0 -30000 0"));
+    page.ask(1450, pad("leftstick", "0 -30000 100"));  // still held: no second press
+    page.ask(1500, pad("leftstick", "7 0 0"));         // no such pad
+    page.ask(1600, save());
+    hosts::web::SessionSettings settings = with_menu();
+    settings.computer = test.computer;
+    run_menu_session(page, 1, settings);
+    ASSERT_EQ(page.files.size(), 1u);
+    const std::string& recording = page.files[0].second;
+    for (const std::string& key : test.typed)
+      EXPECT_NE(recording.find(key), std::string::npos) << key << recording;
+    for (const std::string& key : test.never)
+      EXPECT_EQ(recording.find(key), std::string::npos) << key << recording;
+    EXPECT_EQ(std::count(recording.begin(), recording.end(), 'A'), 1) << recording;
+    EXPECT_NE(recording.find("key Enter\n"), std::string::npos);
+  }
+}
+
+TEST(PagePads, SteerTheMenuAndChooseInIt) {
+  FakePage page(20'000 * kMs);
+  page.press(400, "Escape", "Escape");
+  // Down to 2 AGAINST THE COMPUTER, into its page (on PLAY), then play:
+  // any pad steers the menu, the third too.
+  page.ask(500, pad("dpdown", "1"));
+  page.ask(600, pad("a", "1"));
+  page.ask(800, pad("start", "2"));
+  run_menu_session(page, 2);
+  EXPECT_TRUE(said(page.statuses, "you vs computer (normal)"));
+}
+
 }  // namespace

@@ -104,6 +104,13 @@ common::MenuOutcome PageMenu::hold(const common::RgbFrame& under,
           closing = act(menu_.pick(*line));
         }
         changed = true;
+      } else if (request->kind == PageRequest::Kind::PadButton) {
+        const std::optional<common::MenuKey> key =
+            pads_ != nullptr ? pads_->menu_key(*request) : std::nullopt;
+        if (key) {
+          closing = act(menu_.press(*key));
+          changed = true;
+        }
       } else if (request->kind != PageRequest::Kind::OpenMenu && other(std::move(*request))) {
         closing = {Kind::Resume, {}};
       }

@@ -14,6 +14,7 @@
 
 #include "hosts/common/menu_model.hpp"
 #include "hosts/common/screen_render.hpp"
+#include "hosts/web/page_pads.hpp"
 #include "hosts/web/web_page.hpp"
 
 namespace hosts::web {
@@ -41,6 +42,8 @@ class PageMenu {
                            const std::function<bool(PageRequest)>& other);
 
   common::MenuModel& model() { return menu_; }
+  // The gamepads, which steer the menu too. They must outlive the menu.
+  void set_pads(PagePads& pads) { pads_ = &pads; }
 
  private:
   // One key's or press's outcome, told when it is not Stay.
@@ -51,6 +54,7 @@ class PageMenu {
   Page& page_;
   common::MenuModel& menu_;
   std::function<void(const common::MenuOutcome&)> told_;
+  PagePads* pads_ = nullptr;
 };
 
 }  // namespace hosts::web

@@ -287,6 +287,18 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
     while (!seek_asked_ && !take_over_asked_) {
       std::optional<PageRequest> request = page_.next_request();
       if (!request) break;
+      if (request->kind == PageRequest::Kind::PadButton) {
+        // A pad types its cycle's keys as the keyboard does; in a replay
+        // the keys are the script's.
+        const std::optional<services::Keystroke> keystroke =
+            pads_ != nullptr && player_ == nullptr ? pads_->keystroke(*request, computer_cycle_)
+                                                   : std::nullopt;
+        if (keystroke) {
+          run_.typist_sink(machine).type(*keystroke);
+          key_arrived = true;
+        }
+        continue;
+      }
       handle_request(std::move(*request));
     }
     if (menu_asked_ && menu_ != nullptr && !stop_asked_) {

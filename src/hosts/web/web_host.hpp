@@ -131,6 +131,12 @@ class WebHost : public services::Host {
   void show_menu_hint();
   // Which keys type what (the settings' `classic` or `arrows`).
   void set_key_map(const common::KeyMap& key_map) { key_map_ = key_map; }
+  // The gamepads, when the computer steers `computer_cycle` (0 none, 1 or
+  // 2, 3 both). They must outlive the host.
+  void set_pads(PagePads& pads, int computer_cycle) {
+    pads_ = &pads;
+    computer_cycle_ = computer_cycle;
+  }
   // The picture last shown, for what stands under the menu after the run.
   const common::RgbFrame& last_picture() const { return frame_; }
 
@@ -197,6 +203,8 @@ class WebHost : public services::Host {
   bool menu_asked_ = false;
   std::optional<common::WayToPlay> chosen_way_;
   common::KeyMap key_map_ = *common::KeyMap::preset("classic");
+  PagePads* pads_ = nullptr;
+  int computer_cycle_ = 0;
   // Live recording or replay.
   LiveRecording* recording_ = nullptr;
   const common::ScriptPlayer* player_ = nullptr;

@@ -139,6 +139,7 @@ WebSession::WebSession(Page& page, SessionSettings settings)
   menu_model_ = std::make_unique<common::MenuModel>(offer, last, menu_settings);
   menu_ = std::make_unique<PageMenu>(
       page_, *menu_model_, [this](const common::MenuOutcome& outcome) { keep_choice(outcome); });
+  menu_->set_pads(pads_);
   key_map_ = common::KeyMap::built(menu_settings.keys, {});
   page_.use_settings(menu_settings.sound, menu_settings.square_pixels);
 }
@@ -289,6 +290,10 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
 
   WebHost host(page_, settings_.pace_percent, run);
   host_ = &host;
+  {
+    const std::string cycles = next.way.computer_cycles();
+    host.set_pads(pads_, cycles == "both" ? 3 : cycles.empty() ? 0 : cycles[0] - '0');
+  }
   if (menu_) {
     host.set_menu(*menu_);
     host.set_key_map(key_map_);

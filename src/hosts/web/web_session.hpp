@@ -19,6 +19,7 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/settings_file.hpp"
 #include "hosts/web/page_menu.hpp"
+#include "hosts/web/page_pads.hpp"
 #include "hosts/web/web_page.hpp"
 
 namespace hosts::web {
@@ -116,6 +117,7 @@ class WebSession {
   common::KeyMap key_map_ = *common::KeyMap::preset("classic");
   WebHost* host_ = nullptr;  // the run's, while one plays
   common::RgbFrame last_picture_;
+  PagePads pads_;
   bool first_run_ = true;
   std::string last_message_;  // what the end of the last run said
 };
