@@ -11,6 +11,7 @@
 // Prints one line of figures (latencies in ms, counts) once SECONDS of
 // typing have passed with every match in place.
 #include <netinet/in.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -172,6 +173,12 @@ class Client : public std::enable_shared_from_this<Client> {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Three descriptors a match: take all the process may have.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   if (argc < 5) {
     std::cerr << "usage: zepra_relay_load PORT MATCHES KEYS_PER_SECOND SECONDS [THREADS]\n";
     return 2;
