@@ -324,10 +324,10 @@ int main(int argc, char** argv) {
     std::cerr << app::kProgramName << ": --level needs --computer 1, 2 or both\n";
     return kExitUsage;
   }
-  if (!options.computer.empty() && options.replay_file) {
+  if (options.computer == "both" && options.replay_file) {
     std::cerr << app::kProgramName
-              << ": --computer does not go with --replay: a recording holds the computer's keys "
-                 "already\n";
+              << ": --computer both does not go with --replay: T hands one cycle to the computer "
+                 "and the other to you (--computer 1 or 2)\n";
     return kExitUsage;
   }
   if (const std::string refusal = online_refusal(options); !refusal.empty()) {

@@ -65,8 +65,10 @@ keys::KeySink& Run::typist_sink(services::Machine& machine) {
 void Run::sources_type(const keys::HostMoment& now, services::Machine& machine) {
   keys::TypeAhead& keys_in = type_ahead(machine);
   for (keys::KeySource* source : host_sources_) source->at_moment(now, machine, keys_in);
-  for (const std::unique_ptr<keys::KeySource>& player : players_) {
-    player->at_moment(now, machine, keys_in);
+  if (!players_held_) {
+    for (const std::unique_ptr<keys::KeySource>& player : players_) {
+      player->at_moment(now, machine, keys_in);
+    }
   }
   if (peer_) peer_->source().at_moment(now, machine, keys_in);
 }

@@ -137,6 +137,19 @@ class Run {
   void add_player(std::unique_ptr<keys::KeySource> player) {
     players_.push_back(std::move(player));
   }
+  // A replay's players (T with --computer): not asked, nor named in the
+  // title, until players_join() (the replay taken over, from that moment).
+  void hold_players() {
+    if (players_held_) return;
+    players_held_ = true;
+    held_title_ = std::move(players_title_);
+    players_title_.clear();
+  }
+  void players_join() {
+    if (!players_held_) return;
+    players_held_ = false;
+    players_title_ = std::move(held_title_);
+  }
   // Done once the run is over, before the peer's goodbye (a bot's end).
   void when_over(std::function<void()> done) { when_over_.push_back(std::move(done)); }
   // Who plays whom, for a title ("you vs computer (hard)"), whether nobody
@@ -268,6 +281,8 @@ class Run {
   keys::KeyGate* gate_ = nullptr;
   keys::KeySink* typist_sink_ = nullptr;
   std::string players_title_;
+  bool players_held_ = false;
+  std::string held_title_;
   bool attract_mode_ = false;
   std::function<std::string()> trouble_;
 };

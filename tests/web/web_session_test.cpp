@@ -412,6 +412,46 @@ TEST(PageSeek, TTakesTheReplayOverAndItsRecordingHoldsTheReplayedPartAndTheNewPl
   EXPECT_NE(page.traces[1].find(R"({"op":"poll_key","result":"B"})"), std::string::npos);
 }
 
+TEST(PageSeek, TWithTheComputerHandsItOneCycleFromThatMomentAndTheRecordingReplaysExactly) {
+  FakePage page(30'000 * kMs);
+  page.ask(100, replay("two.txt", two_matches()));
+  page.press(500, "PageDown", "PageDown");
+  page.press(500, "PageDown", "PageDown");
+  page.press(600, "T", "KeyT");
+  // Live from round 2's prompt: the person starts it and steers nothing;
+  // the computer has player 2's cycle. B ends the program a round later.
+  page.press(1000, "Enter", "Enter");
+  page.press(12'000, "Enter", "Enter");
+  page.press(12'300, "B", "KeyB");
+  page.ask(16'000, save());
+  hosts::web::SessionSettings settings = traced();
+  settings.computer = "2";
+  try {
+    hosts::web::WebSession(page, settings).run(3);
+  } catch (const TestTimeUp&) {
+  }
+
+  ASSERT_EQ(page.files.size(), 1u);
+  const std::string& recording = page.files[0].second;
+  // The replayed part is the replay's own keys (N, round 1's Enter); the
+  // computer's keys come only after the person's Enter at round 2.
+  const std::size_t first_enter = recording.find("key Enter\n");
+  ASSERT_NE(first_enter, std::string::npos) << recording;
+  const std::size_t live_enter = recording.find("key Enter\n", first_enter + 1);
+  ASSERT_NE(live_enter, std::string::npos) << recording;
+  std::size_t first_computer_key = std::string::npos;
+  for (const char* key : {"key 8\n", "key 2\n", "key 4\n", "key 6\n"}) {
+    first_computer_key = std::min(first_computer_key, recording.find(key));
+  }
+  ASSERT_NE(first_computer_key, std::string::npos) << "the computer never steered:\n" << recording;
+  EXPECT_GT(first_computer_key, live_enter) << recording;
+  ASSERT_EQ(page.traces.size(), 2u);
+  const hosts::headless::ScriptRun again = hosts::headless::run_script_text(recording, "new.txt");
+  EXPECT_EQ(again.exit_status, 0) << again.error_line;
+  EXPECT_TRUE(again.trace == page.traces[1])
+      << "the recording of the replay taken over with the computer does not replay it exactly";
+}
+
 TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {
   const std::string script =
       "idle\nkey N\nidle\nkey Enter\nwait 5\nkey W\nshot here.png\nwait 7\nkey 6\nwait 60\n";

@@ -203,6 +203,50 @@ TEST(ReplaySeek, TTakesTheReplayOverAndTheRecordingHoldsBothPartsOnce) {
       << "the recording of the taken-over replay does not replay it exactly";
 }
 
+TEST(ReplaySeek, TWithTheComputerHandsItOneCycleAndTheKeyboardTheOther) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder folder;
+  write_file(folder.path() + "/rec.txt", two_matches());
+  VirtualScreen screen;
+  {
+    GameUnderTest window(screen,
+                         {"--mute", "--replay", "rec.txt", "--from", "3", "--record", "new.txt",
+                          "--trace", "live.jsonl", "--computer", "2"},
+                         {}, folder.path());
+    ASSERT_FALSE(window.wait_for_window().empty()) << window.process().standard_error();
+    ASSERT_TRUE(grab_when(window, 10s, start_prompt_shows));
+    window.press_keys({"t"});
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return window.title().find("taken over from rec.txt") != std::string::npos;
+    })) << window.title();
+    // The person starts the round and steers nothing: player 1 runs into
+    // something while the computer keeps player 2 going.
+    window.type_keys({"space"});
+    ASSERT_TRUE(grab_when(window, 20s, [](const Picture& p) {
+      return shows_text(p, kDefaultBox, 40, 25, 1, "           PLAYER #1 CRASHED!", kWhite);
+    })) << "player 1, unsteered, did not crash first";
+    ASSERT_TRUE(window.ask_to_close());
+    EXPECT_EQ(window.process().wait_for_exit(5s), std::optional<int>(0))
+        << window.process().standard_error();
+  }
+  const std::string recording = read_file(folder.path() + "/new.txt");
+  // The replayed part holds only the replay's keys: the computer's come
+  // after the person's key at round 3's prompt.
+  const std::size_t live_key = recording.find("\nkey Space\n");
+  ASSERT_NE(live_key, std::string::npos) << recording;
+  std::size_t first_computer_key = std::string::npos;
+  for (const char* key : {"\nkey 8\n", "\nkey 2\n", "\nkey 4\n", "\nkey 6\n"}) {
+    first_computer_key = std::min(first_computer_key, recording.find(key));
+  }
+  ASSERT_NE(first_computer_key, std::string::npos) << "the computer never steered:\n" << recording;
+  EXPECT_GT(first_computer_key, live_key) << recording;
+  Process headless({ZEPRA_BINARY, "--headless", "new.txt", "--trace", "again.jsonl"}, {},
+                   folder.path());
+  EXPECT_EQ(headless.wait_for_exit(20s), std::optional<int>(0)) << headless.standard_error();
+  EXPECT_TRUE(read_file(folder.path() + "/again.jsonl") == read_file(folder.path() + "/live.jsonl"))
+      << "the recording of the replay taken over with the computer does not replay it exactly";
+}
+
 TEST(ReplaySeek, ARoundTheRecordingLacksIsRefusedBeforeAnyWindow) {
   TemporaryFolder folder;
   write_file(folder.path() + "/rec.txt", two_matches());

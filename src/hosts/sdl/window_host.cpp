@@ -231,6 +231,7 @@ void WindowHost::take_over() {
 
 void WindowHost::hand_over_to_keyboard() {
   replay_keys_.take_over();
+  run_.players_join();
   player_ = nullptr;
   index_ = nullptr;
   run_.stop_running_silently();

@@ -427,7 +427,11 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
     if (peer_) run.go_online(std::move(peer_));
     // With --record, a replay records only once taken over (T): from a new
     // start of the run that lands where T was pressed.
-    if (ready_.replay_script) run.hold_recording();
+    // and the computer (--computer 1 or 2) plays its cycle only from then.
+    if (ready_.replay_script) {
+      run.hold_recording();
+      run.hold_players();
+    }
     return host;
   }
 

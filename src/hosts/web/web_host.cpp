@@ -101,6 +101,7 @@ bool WebHost::passing_silently(const services::Machine& machine) {
 
 void WebHost::hand_over_to_keyboard() {
   replay_keys_.take_over();
+  run_.players_join();
   player_ = nullptr;
   index_ = nullptr;
   run_.stop_running_silently();

@@ -305,6 +305,16 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
   std::optional<common::ScriptPlayer> player;
   std::optional<common::ReplayIndex> index;
   last_was_replay_ = replay.has_value();
+  // The computer plays as it does in the window: after the page's own
+  // keys, player 1's first.
+  const auto add_computer = [&](std::string_view cycles, std::string_view level) {
+    common::ComputerPlayers computer = common::computer_players(cycles, level, run.state());
+    for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
+      run.add_player(std::move(source));
+    }
+    run.describe_players(computer.title, computer.attract_mode);
+    return computer.title;
+  };
   if (replay) {
     page_replay = page_replay_of(*replay);
     player.emplace(page_replay->script, outputs);
@@ -316,18 +326,16 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
     replay_name_ = replay->name;
     host.record_once_taken_over(*recording);
     run.hold_recording();
+    // T hands one cycle to the computer (?computer=1 or 2) from that moment.
+    if (settings_.computer == "1" || settings_.computer == "2") {
+      add_computer(settings_.computer, settings_.level);
+    }
+    run.hold_players();
   } else {
     host.record_to(*recording);
-    // The computer plays as it does in the window: after the page's own
-    // keys, player 1's first.
-    common::ComputerPlayers computer =
-        common::computer_players(next.way.computer_cycles(), next.way.level, run.state());
-    for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
-      run.add_player(std::move(source));
-    }
-    run.describe_players(computer.title, computer.attract_mode);
-    if (!computer.title.empty()) {
-      page_.set_status(computer.title + " - recording this match: Save recording keeps it");
+    const std::string title = add_computer(next.way.computer_cycles(), next.way.level);
+    if (!title.empty()) {
+      page_.set_status(title + " - recording this match: Save recording keeps it");
     }
   }
   // The end as every host takes it: the recording and the trace are whole.
