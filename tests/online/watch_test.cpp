@@ -298,6 +298,36 @@ TEST(Watch, AHostileOrBrokenStreamEndsTheWatchWithItsReason) {
   }
 }
 
+// A spectator come late hears where both players stand at once, and is
+// asked once to run silently up to a little short of the slower one.
+TEST(Watch, ALateSpectatorIsToldOnceWhereToCatchUpTo) {
+  struct Case {
+    std::int64_t host_ns, join_ns;
+    std::optional<std::int64_t> catch_up;
+  };
+  const Case cases[] = {
+      {20'000'000'000, 21'000'000'000, 19'500'000'000},  // the slower one, less half a second
+      {300'000'000, 250'000'000, std::nullopt},          // the match has barely begun
+  };
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<FanOutLink>();
+    FanOutLink& fan_out = *owned;
+    online::Watch watch(watch_settings(), std::move(owned));
+    fan_out.push(true, online::Hello{online::kProtocol, kVersion});
+    fan_out.push(false, online::Welcome{online::kProtocol, kVersion});
+    EXPECT_EQ(watch.catch_up_to(), std::nullopt) << "nothing is known of where they stand";
+    online::Update update;
+    update.progress_ns = c.host_ns;
+    fan_out.push(false, update);
+    update.progress_ns = c.join_ns;
+    fan_out.push(true, update);
+    while (watch.serve(std::chrono::milliseconds(0))) {
+    }
+    EXPECT_EQ(watch.catch_up_to(), c.catch_up);
+    EXPECT_EQ(watch.catch_up_to(), std::nullopt) << "once only";
+  }
+}
+
 TEST(Watch, ALinkGoneMidMatchIsPlayedOutThenSaid) {
   FanOutLink* fan_out = nullptr;
   Side watcher(spectator(fan_out), "");
