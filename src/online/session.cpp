@@ -9,6 +9,7 @@
 #include "online/display_hash.hpp"
 #include "online/enet_link.hpp"
 #include "online/handshake.hpp"
+#include "online/link_timing.hpp"
 #include "online/stream_intake.hpp"
 #include "services/service_error.hpp"
 
@@ -29,18 +30,12 @@ constexpr auto kHeartbeatEarly = std::chrono::milliseconds(80);
 constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
 constexpr auto kShowSilenceAfter = std::chrono::milliseconds(700);
 constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
-// A lower delay must be right this long before it is taken.
-constexpr auto kLowerDelayAfter = std::chrono::seconds(3);
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
 
 }  // namespace
 
 int Session::delay_steps_for(double round_trip_ms, int loss_permille) {
-  // The peer's progress must arrive before the step that needs it: a
-  // one-way trip and a little room, and with loss room for one repeat.
-  const double margin_ms = 10.0 + (loss_permille >= 10 ? 50.0 : 0.0);
-  const double steps = std::ceil((std::max(round_trip_ms, 0.0) / 2.0 + margin_ms) / 50.0);
-  return std::clamp(static_cast<int>(steps), 1, kMostDelaySteps);
+  return LinkTiming::delay_steps_for(round_trip_ms, loss_permille);
 }
 
 namespace {
@@ -66,7 +61,7 @@ Session::Session(SessionSettings settings) : Session(settings, link_for(settings
 
 Session::Session(SessionSettings settings, std::unique_ptr<Link> link)
     : settings_(std::move(settings)), link_(std::move(link)), lockstep_(settings_.hosting) {
-  lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+  lockstep_.set_delay_ns(timing_.delay_steps() * kStepNs);
 }
 
 Session::~Session() = default;
@@ -163,18 +158,7 @@ void Session::send_update_if_due(bool now, bool woken) {
   update.events_sent = lockstep_.local_events();
   update.update_number = ++updates_sent_;
   update.stamp_ms = clock_ms();
-  update.echo_ms = peer_stamp_ms_;
-  if (peer_stamp_ms_ != 0) {
-    update.echo_age_ms = static_cast<std::uint16_t>(std::min<long long>(
-        65535,
-        std::chrono::duration_cast<std::chrono::milliseconds>(at - peer_stamp_heard_).count()));
-  }
-  update.loss_permille = 0;
-  if (updates_heard_ > 20 && last_update_heard_ >= first_update_heard_) {
-    const double expected = last_update_heard_ - first_update_heard_ + 1.0;
-    const double lost = std::max(0.0, 1.0 - updates_heard_ / expected);
-    update.loss_permille = static_cast<std::uint16_t>(std::lround(std::min(1.0, lost) * 1000.0));
-  }
+  timing_.fill_in(update, at);
   update.first_seq = recent_.empty() ? 1 : recent_.front().first;
   for (const auto& [seq, event] : recent_) update.recent.push_back(event);
   send(update, false);
@@ -295,10 +279,9 @@ void Session::handle(const Message& message) {
       return;
     }
     if (hello_sent_) {
-      round_trip_ms_ =
-          std::chrono::duration<double, std::milli>(Clock::now() - *hello_sent_).count();
-      delay_steps_ = delay_steps_for(round_trip_ms_, 0);
-      lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+      timing_.handshake_took(
+          std::chrono::duration<double, std::milli>(Clock::now() - *hello_sent_).count());
+      lockstep_.set_delay_ns(timing_.delay_steps() * kStepNs);
     }
     connected_ = true;
     return;
@@ -325,19 +308,7 @@ void Session::handle(const Message& message) {
   }
   const Update& update = std::get<Update>(message);
   take_update(lockstep_, lockstep_.peer_stream(), update);
-  // Round trip: our stamp came back, less the time the peer held it.
-  if (update.echo_ms != 0 && update.echo_ms <= clock_ms()) {
-    const double sample = static_cast<double>(clock_ms() - update.echo_ms) - update.echo_age_ms;
-    if (sample >= 0 && sample < 60'000) {
-      round_trip_ms_ = round_trip_ms_ < 0 ? sample : round_trip_ms_ * 0.875 + sample * 0.125;
-    }
-  }
-  peer_stamp_ms_ = update.stamp_ms;
-  peer_stamp_heard_ = Clock::now();
-  if (updates_heard_ == 0) first_update_heard_ = update.update_number;
-  ++updates_heard_;
-  last_update_heard_ = std::max(last_update_heard_, update.update_number);
-  peer_loss_permille_ = update.loss_permille;
+  timing_.heard(update, clock_ms(), Clock::now());
 }
 
 std::uint64_t Session::rest_hash(const keys::HostMoment& now, const services::Machine& machine) {
@@ -361,22 +332,8 @@ void Session::note_peer_advance(Clock::time_point at) {
 }
 
 void Session::adapt_delay() {
-  if (round_trip_ms_ < 0) return;
-  const int wanted = delay_steps_for(round_trip_ms_, peer_loss_permille_);
-  const Clock::time_point now = Clock::now();
-  if (wanted > delay_steps_) {
-    delay_steps_ = wanted;
-    lower_delay_since_.reset();
-  } else if (wanted < delay_steps_) {
-    if (!lower_delay_since_) lower_delay_since_ = now;
-    if (now - *lower_delay_since_ >= kLowerDelayAfter) {
-      delay_steps_ = wanted;
-      lower_delay_since_.reset();
-    }
-  } else {
-    lower_delay_since_.reset();
-  }
-  lockstep_.set_delay_ns(delay_steps_ * kStepNs);
+  timing_.adapt(Clock::now());
+  lockstep_.set_delay_ns(timing_.delay_steps() * kStepNs);
 }
 
 // ---- The gate and the source ----
@@ -460,8 +417,9 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
     // The peer has waited a one-way trip for this answer already: wait as
     // long, so that both leave the prompt together.
     if (!hold_until_) {
-      hold_until_ = at + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double, std::milli>(round_trip_ms_ / 2.0));
+      hold_until_ =
+          at + std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::duration<double, std::milli>(timing_.round_trip_ms() / 2.0));
     }
     if (at < *hold_until_) return false;
     held_rest_ = now.polls_done;
@@ -515,10 +473,11 @@ std::string Session::status() const {
   const Clock::time_point at = Clock::now();
   const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;
   if (at - last_heard_ > kShowSilenceAfter || held) return "waiting for " + peer_name();
-  std::string text = peer_name() + " at " + peer_address_ + ", round trip " +
-                     std::to_string(static_cast<int>(std::lround(std::max(0.0, round_trip_ms_)))) +
-                     " ms, input delay " + std::to_string(delay_steps_) +
-                     (delay_steps_ == 1 ? " step" : " steps");
+  std::string text =
+      peer_name() + " at " + peer_address_ + ", round trip " +
+      std::to_string(static_cast<int>(std::lround(std::max(0.0, timing_.round_trip_ms())))) +
+      " ms, input delay " + std::to_string(timing_.delay_steps()) +
+      (timing_.delay_steps() == 1 ? " step" : " steps");
   return text;
 }
 
@@ -537,7 +496,7 @@ void Session::finish() {
 }
 
 Session::Figures Session::figures() const {
-  return {delay_steps_, round_trip_ms_, stalls_ms_};
+  return {timing_.delay_steps(), timing_.round_trip_ms(), stalls_ms_};
 }
 
 }  // namespace online

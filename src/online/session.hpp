@@ -38,6 +38,7 @@
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
 #include "online/link.hpp"
+#include "online/link_timing.hpp"
 #include "online/lockstep.hpp"
 #include "online/relay_link.hpp"
 #include "online/wire.hpp"
@@ -75,7 +76,7 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
  public:
   // One step of play, the unit of the input delay.
   static constexpr std::int64_t kStepNs = 50'000'000;
-  static constexpr int kMostDelaySteps = 10;
+  static constexpr int kMostDelaySteps = LinkTiming::kMostDelaySteps;
 
   // Over ENet, or the relay the settings name: starts listening or
   // connecting; throws SessionError.
@@ -114,7 +115,7 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   Figures figures() const;
 
   // Steps of input delay for a round trip and a loss rate (a pure rule,
-  // for the tests and the README).
+  // for the tests and the README; link_timing.hpp).
   static int delay_steps_for(double round_trip_ms, int loss_permille);
 
  private:
@@ -167,15 +168,7 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
 
   // Round trip, loss, delay.
   std::optional<Clock::time_point> hello_sent_;
-  double round_trip_ms_ = -1;
-  std::uint32_t peer_stamp_ms_ = 0;
-  Clock::time_point peer_stamp_heard_;
-  std::uint32_t updates_heard_ = 0;
-  std::uint32_t first_update_heard_ = 0;
-  std::uint32_t last_update_heard_ = 0;
-  int peer_loss_permille_ = 0;
-  int delay_steps_ = 2;
-  std::optional<Clock::time_point> lower_delay_since_;
+  LinkTiming timing_;
 
   // Sending.
   std::deque<std::pair<std::uint32_t, WireEvent>> recent_;
