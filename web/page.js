@@ -185,6 +185,14 @@
     },
     // ?level=easy|normal|hard: 1 easy, 2 hard, 0 normal.
     computerLevel() { return { easy: 1, hard: 2 }[address.get("level")] || 0; },
+    // A key the page types itself (touch.js), as a key event names it. It
+    // tells no lock state: no lock note follows it.
+    type(key, code) {
+      startSound();
+      page.keys.push({ key, code, flags: 0 });
+      page.stats.keyMs = performance.now();
+      if (wake) wake();
+    },
   };
 
   function ask(kind, name = "", text = "") {
@@ -470,4 +478,12 @@
   // For menu.js: the requests, the sound's switch and the picture's fit.
   Object.assign(page, { ask, setMuted, fit });
   window.Module = { zepraPage: page };
+
+  // The touch controls only for a touch screen: nobody else fetches them.
+  if (window.matchMedia && matchMedia("(pointer: coarse)").matches) {
+    document.body.classList.add("touch");
+    const script = document.createElement("script");
+    script.src = "touch.js";
+    document.body.appendChild(script);
+  }
 })();

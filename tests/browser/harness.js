@@ -93,6 +93,21 @@ async function launch() {
   return { context, close, profile, executable };
 }
 
+// Debian's chromium as a phone: a touch screen of `viewport` CSS pixels
+// (a browser of its own, since a profile's pages share one screen).
+async function launchPhone(viewport) {
+  const executable = findChromium();
+  if (!executable) throw new Error("chromium is not on PATH (scripts/install-deps installs it)");
+  const browser = await chromium.launch({
+    executablePath: executable,
+    headless: true,
+    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  const context = await browser.newContext({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  return { context, close: () => browser.close() };
+}
+
 function profileOf(launched) {
   return launched.profile;
 }
@@ -168,4 +183,4 @@ function runNative(script, extraArgs = []) {
   return { folder, status: result.status, stderr: result.stderr };
 }
 
-module.exports = { serve, launch, openPage, profileOf, chromiumVersion, canvasPixels, readPng, writePng, compare, runNative, root, site, binary, execFileSync };
+module.exports = { serve, launch, launchPhone, openPage, profileOf, chromiumVersion, canvasPixels, readPng, writePng, compare, runNative, root, site, binary, execFileSync };
