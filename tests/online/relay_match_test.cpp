@@ -185,6 +185,28 @@ TEST_F(RelayMatch, APlayerGoneMidMatchIsToldToTheOther) {
   EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 1000);
 }
 
+// Two desktop programs play a whole match through the relay while a third
+// watches it from the start: one trace and one recording for all three.
+TEST_F(RelayMatch, TwoProgramsPlayAWholeMatchThroughARelayAndASpectatorSeesTheSame) {
+  const std::string url = start_relay();
+  write_file(folder_ / "nothing.txt", "");
+  const Child host = start_host(url);
+  const std::string code = code_of(host);
+  const Child watcher = start_watcher(url, code, "watch", "nothing.txt");
+  wait_for_text(watcher.err, std::regex("(watching the match)"));
+  const Child join = start_joiner(url, code);
+  EXPECT_EQ(finish(join, 60s), 0) << read_file(join.err);
+  EXPECT_EQ(finish(host, 60s), 0) << read_file(host.err);
+  EXPECT_EQ(finish(watcher, 60s), 0) << read_file(watcher.err);
+  const std::string trace = read_file(folder_ / "host" / "trace.jsonl");
+  EXPECT_NE(trace.find("IS THE WINNER"), std::string::npos);
+  const std::string recording = without_comments(read_file(folder_ / "host" / "match.txt"));
+  for (const char* side : {"join", "watch"}) {
+    EXPECT_EQ(read_file(folder_ / side / "trace.jsonl"), trace) << side;
+    EXPECT_EQ(without_comments(read_file(folder_ / side / "match.txt")), recording) << side;
+  }
+}
+
 // Spectators: one from before the joiner came, typing all the while (its
 // keys go nowhere), one come mid-match with nothing to type; both end where
 // the players end, with the players' trace and recording byte for byte.
