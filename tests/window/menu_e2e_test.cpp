@@ -295,6 +295,54 @@ TEST(KeptMatches, AMatchPlayedIsKeptAndReplaysFromTheMenuAsItWasPlayed) {
   EXPECT_EQ(names_in(folder), std::vector<std::string>{name});
 }
 
+// A replay begun from a round (--from) makes the menu's replays start from
+// that round too; a kept match too short for it is refused with its reason,
+// and two people play instead: nothing of the refused replay plays.
+TEST(KeptMatches, AKeptMatchTooShortForTheRoundAskedIsNotPlayedAndTwoPeoplePlay) {
+  SKIP_WITHOUT_X_TOOLS();
+  TemporaryFolder data;
+  const std::string folder = data.path() + "/zepra/matches";
+  std::filesystem::create_directories(folder);
+  const auto record = [&](const std::string& keys, const std::string& path) {
+    std::ofstream(data.path() + "/keys.txt", std::ios::binary) << keys;
+    Process headless({ZEPRA_BINARY, "--headless", "keys.txt", "--record", path}, {}, data.path());
+    return headless.wait_for_exit(20s) == std::optional<int>(0);
+  };
+  // Rounds enough to replay from the third for a while; a kept match of
+  // one round.
+  std::string rounds = "key N\nidle\n";
+  for (int round = 0; round < 8; ++round) rounds += "key Enter\nidle\n";
+  ASSERT_TRUE(record(rounds, "long.txt"));
+  const std::string short_name = "2026-01-02_03-04-05_two-players.txt";
+  ASSERT_TRUE(record("key N\nidle\nkey Enter\nidle\n", folder + "/" + short_name));
+  VirtualScreen screen;
+  GameUnderTest game(screen, {"--mute", "--replay", "long.txt", "--from", "3"},
+                     {{"XDG_DATA_HOME", data.path()}}, data.path());
+  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  ASSERT_TRUE(poll_until(10s, [&] {
+    return game.title().find("replay of long.txt") != std::string::npos;
+  })) << game.title();
+  game.press_keys({"Escape", "5"});
+  // The list's box is as wide as its longest line, centred.
+  ASSERT_TRUE(grab_when(game, 5s, [](const Picture& p) {
+    for (int column = 1; column <= 16; ++column) {
+      if (shows_text(p, kDefaultBox, 40, 12, column, "1 01-02 03:04 TWO PLAYERS", kBlack, kCyan)) {
+        return true;
+      }
+    }
+    return false;
+  })) << "the kept match is not listed";
+  game.press_keys({"1"});
+  EXPECT_TRUE(grab_when(game, 10s, question_shows)) << "two people do not play";
+  EXPECT_TRUE(poll_until(5s, [&] { return game.title().find("replay of") == std::string::npos; }))
+      << game.title();
+  ASSERT_TRUE(game.ask_to_close());
+  EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0))
+      << game.process().standard_error();
+  EXPECT_NE(game.process().standard_error().find("--from 3: "), std::string::npos)
+      << game.process().standard_error();
+}
+
 }  // namespace
 
 namespace {
