@@ -27,6 +27,9 @@ namespace {
 const std::vector<players::Position>& sample_positions() {
   static const std::vector<players::Position> positions = [] {
     std::vector<players::Position> out;
+    // Room for them all at once: bench/decision-instructions counts what
+    // happens between two decisions, and a growing vector would copy there.
+    out.reserve(1024);
     PromptAnsweringHost host;
     services::Machine pc(host);
     game::GameState state;
