@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "game/game.hpp"
 #include "hosts/common/output_file.hpp"
@@ -86,13 +87,10 @@ void BM_SeekToTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekToTheEnd)->Arg(20)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-void BM_SeekToTheEndFromACheckpoint(benchmark::State& state) {
-  const int rounds = static_cast<int>(state.range(0));
-  const hosts::common::Script script =
-      hosts::common::parse_script(unsteered_rounds(rounds), "long.txt");
-  const hosts::common::ReplayIndex index = hosts::common::index_replay(script);
-  const hosts::common::SeekTarget end =
-      *hosts::common::target_for(hosts::common::ReplayControl::FinalScore, index, {0, 0, 0});
+// A seek as the run makes it: from the last checkpoint before `end`.
+void seek_from_a_checkpoint(benchmark::State& state, const hosts::common::Script& script,
+                            const hosts::common::ReplayIndex& index,
+                            const hosts::common::SeekTarget& end, const std::string& label) {
   const hosts::common::ReplayCheckpoint* from = hosts::common::checkpoint_for(index, end);
   if (from == nullptr) {
     state.SkipWithError("the recording has no checkpoint before its end");
@@ -106,14 +104,40 @@ void BM_SeekToTheEndFromACheckpoint(benchmark::State& state) {
     game::GameState game_state = from->state;
     const hosts::common::RunEnd run =
         hosts::common::run_to_end([&] { game::resume_at_start_prompt(machine, game_state); });
-    if (machine.moments() != index.final_moment()) {
-      state.SkipWithError("the seek did not land on the final score");
+    if (machine.moments() != end.value) {
+      state.SkipWithError("the seek did not land where it was going");
       break;
     }
     benchmark::DoNotOptimize(run.exit_status);
   }
-  state.SetLabel(std::to_string(rounds) + " rounds, from round " + std::to_string(from->round + 1));
+  state.SetLabel(label + ", from round " + std::to_string(from->round + 1));
 }
+
+void BM_SeekToTheEndFromACheckpoint(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  const hosts::common::Script script =
+      hosts::common::parse_script(unsteered_rounds(rounds), "long.txt");
+  const hosts::common::ReplayIndex index = hosts::common::index_replay(script);
+  const hosts::common::SeekTarget end =
+      *hosts::common::target_for(hosts::common::ReplayControl::FinalScore, index, {0, 0, 0});
+  seek_from_a_checkpoint(state, script, index, end, std::to_string(rounds) + " rounds");
+}
+// The longest way from a checkpoint: to the start prompt of the round just
+// before the next one kept.
+void BM_SeekFarthestFromACheckpoint(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  const hosts::common::Script script =
+      hosts::common::parse_script(unsteered_rounds(rounds), "long.txt");
+  const hosts::common::ReplayIndex index = hosts::common::index_replay(script);
+  const std::vector<hosts::common::ReplayCheckpoint>& kept = index.checkpoints.kept();
+  const std::size_t round = kept.size() < 2 ? 0 : kept.back().round - 1;
+  const hosts::common::SeekTarget target =
+      hosts::common::SeekTarget::at_moment(index.rounds.at(round).start.moment);
+  seek_from_a_checkpoint(state, script, index, target,
+                         std::to_string(rounds) + " rounds, to round " + std::to_string(round + 1));
+}
+BENCHMARK(BM_SeekFarthestFromACheckpoint)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_SeekToTheEndFromACheckpoint)->Arg(20)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_IndexRecording(benchmark::State& state) {
