@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,3 +242,38 @@ TEST(RunSeek, TheCallerMayHaveTheTraceHearARerunAgain) {
 }
 
 }  // namespace
+
+// A spectator come late: what its peer says to catch up to, the run passes
+// silently, from the call it is said at.
+class LatePeer final : public run::Peer, keys::KeySink, keys::KeyGate {
+ public:
+  keys::KeySink& sink() override { return *this; }
+  keys::KeyGate& gate() override { return *this; }
+  keys::KeySource& source() override { return letter_; }
+  std::string status() const override { return "watching"; }
+  void finish() override {}
+  std::optional<hosts::common::SeekTarget> catch_up() override {
+    if (++asked_ != 2) return std::nullopt;
+    return hosts::common::SeekTarget::at_moment(4);
+  }
+  bool type(const Keystroke&) override { return true; }
+  void press_break() override {}
+  bool open(const HostMoment&, const Machine&, keys::LocalTyping) override { return true; }
+  bool serve(std::chrono::nanoseconds) override { return false; }
+
+ private:
+  int asked_ = 0;
+  Letter letter_{'P'};
+};
+
+TEST(RunOnline, APeerThatCameLateRunsSilentlyToWhereItCatchesUp) {
+  run::Run run;
+  run.go_online(std::make_unique<LatePeer>());
+  HostMoment at{};
+  at.moment = 1;
+  run.call_began(at);
+  EXPECT_FALSE(run.silent()) << "nothing to catch up to yet";
+  at.moment = 2;
+  run.call_began(at);
+  EXPECT_TRUE(run.silent());
+}
