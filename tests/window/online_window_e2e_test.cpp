@@ -152,4 +152,65 @@ TEST(OnlineWindows, ASpectatorWindowWatchesAMatchThroughARelayAndTypesNothing) {
   EXPECT_TRUE(played.starts_with(whole_lines)) << "the window's trace left the players' match";
 }
 
+// The polls a trace holds (a line may stand for a run of them).
+long polls_in(const std::string& trace) {
+  long polls = 0;
+  const std::regex poll("\"op\":\"poll_key\"[^\n]*?(\"repeat\":([0-9]+))?\\}");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), poll);
+       it != std::sregex_iterator(); ++it) {
+    polls += (*it)[2].matched ? std::stol((*it)[2]) : 1;
+  }
+  return polls;
+}
+
+// A window come late to a match under way passes what was played so far in
+// silence and watches live from just short of where the players stand.
+TEST(OnlineWindows, ASpectatorWindowComeLateCatchesUpAtOnce) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualScreen screen;
+  TemporaryFolder relay_folder, host_folder, join_folder, watch_folder;
+  Process relay({ZEPRA_RELAY_BINARY, "--listen", "127.0.0.1:0"}, {}, relay_folder.path());
+  const std::string port = said(relay, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+  ASSERT_FALSE(port.empty()) << relay.standard_error();
+  const std::string url = "ws://127.0.0.1:" + port;
+  std::string host_script = "idle\nkey n\n";
+  std::string join_script;
+  for (int round = 0; round < 20; ++round) {
+    host_script += "idle\nkey Space\nwait 5\nkey W\nwait 3\nkey D\n";
+    join_script += "idle\nwait 8\nkey 2\nwait 4\nkey 4\n";
+  }
+  host_script += "idle\nkey N\n";
+  std::ofstream(host_folder.path() + "/keys.txt") << host_script;
+  std::ofstream(join_folder.path() + "/keys.txt") << join_script;
+  Process host(
+      {ZEPRA_BINARY, "--headless", "keys.txt", "--host", "--relay", url, "--online-timeout", "30"},
+      {}, host_folder.path());
+  const std::string code = said(host, std::regex("match code: ([A-Z0-9-]{9})"));
+  ASSERT_FALSE(code.empty()) << host.standard_error();
+  // The joiner stands still at poll 300 until the file "go" is there.
+  Process join({RELAY_TEST_PLAYER, url, code, "keys.txt", "300", "hold", "go"}, {},
+               join_folder.path());
+  ASSERT_EQ(said(join, std::regex("(holding)")), "holding") << join.standard_error();
+
+  GameUnderTest watcher(screen,
+                        {"--mute", "--scale", "2", "--watch", code, "--relay", url, "--trace",
+                         "live.jsonl", "--online-timeout", "30"},
+                        {}, watch_folder.path());
+  ASSERT_FALSE(watcher.wait_for_window().empty()) << watcher.process().standard_error();
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return watcher.title().find("watching the match " + code) != std::string::npos;
+  })) << watcher.title();
+  // A second of watching: in real time that is some 20 polls of play; the
+  // window is near poll 300 already.
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(watcher.ask_to_close());
+  watcher.process().wait_for_exit(20s);
+  std::ofstream(join_folder.path() + "/go") << "";
+  EXPECT_EQ(join.wait_for_exit(30s), 0) << join.standard_error();
+  EXPECT_EQ(host.wait_for_exit(30s), 0) << host.standard_error();
+  const long polls = polls_in(read_file(watch_folder.path() + "/live.jsonl"));
+  EXPECT_GE(polls, 250) << "the window did not catch up";
+  EXPECT_LE(polls, 320) << "the window went past where the players stood";
+}
+
 }  // namespace
