@@ -104,8 +104,10 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   void accept();
   void tick();
   // Pings the open connections that have been quiet for half the silent
-  // time, and closes those silent for all of it.
+  // time, and closes those silent for all of it; drops those still not
+  // closed the handshake time after they were told to close.
   void sweep(Clock::time_point now);
+  void closing(const std::shared_ptr<Connection>& connection);
   void stop(std::string_view reason);
   void gone(ClientId client);
 
@@ -115,6 +117,10 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   ServerSettings settings_;
   Relay relay_;
   std::unordered_map<ClientId, std::shared_ptr<Connection>> connections_;
+  // Connections the relay has let go, still writing what they were sent
+  // before their close, and since when. (A client that reads nothing
+  // would hold one open for ever.)
+  std::vector<std::pair<Clock::time_point, std::weak_ptr<Connection>>> closing_;
   ClientId next_client_ = 1;
   bool stopped_ = false;
 };
@@ -185,6 +191,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // A close reason is at most 123 bytes.
     closing_ = websocket::close_reason(static_cast<websocket::close_code>(code),
                                        std::string(reason.substr(0, 123)));
+    server_->closing(shared_from_this());
     pump();
   }
 
@@ -197,6 +204,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void heard(Clock::time_point now) {
     last_heard_ = now;
     pinged_ = false;
+  }
+  // Closed at once, whatever is still being written.
+  void abandon() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
   }
   void ping_once() {
     if (pinged_) return;
@@ -381,6 +393,17 @@ void Server::Impl::sweep(Clock::time_point now) {
     }
   }
   for (const auto& connection : gone) connection->fail();
+  std::erase_if(closing_, [&](const auto& entry) {
+    const std::shared_ptr<Connection> connection = entry.second.lock();
+    if (!connection) return true;
+    if (now - entry.first < settings_.handshake) return false;
+    connection->abandon();
+    return true;
+  });
+}
+
+void Server::Impl::closing(const std::shared_ptr<Connection>& connection) {
+  closing_.emplace_back(Clock::now(), connection);
 }
 
 void Server::Impl::stop(std::string_view reason) {

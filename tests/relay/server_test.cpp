@@ -157,6 +157,33 @@ TEST(RelayServer, ClosesAClientThatAnswersNoPingAndKeepsOneThatDoes) {
   EXPECT_LE(messages, 1);  // its code at most
 }
 
+TEST(RelayServer, AClientCutOffThatNeverReadsIsDroppedAfterTheHandshakeTime) {
+  relay::ServerSettings settings;
+  settings.limits.max_messages_per_second = 100'000;
+  settings.handshake = 1s;
+  RelayOnThread server(settings);
+  RelayClient host(server.port());
+  const std::string code = code_of(host);
+  RelayClient joiner(server.port());
+  joiner.say("join " + code);
+  EXPECT_EQ(joiner.read(), "paired");
+  EXPECT_EQ(host.read(), "paired");
+  RelayClient spectator(server.port());
+  spectator.say("watch " + code);
+  constexpr int kMessages = 4000;
+  std::thread reader([&] {
+    for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(joiner.read().has_value());
+  });
+  const std::string message = std::string(1, '\0') + std::string(4000, 'k');
+  for (int i = 0; i < kMessages; ++i) host.send(message);
+  reader.join();
+  // Cut off, and still reading nothing long after: the relay has given up
+  // writing to it, so it never gets as far as the close and its reason.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(spectator.read_until_closed(), "");
+  EXPECT_EQ(spectator.closed_code, 0);
+}
+
 // ---- The program ----
 
 struct Program {
