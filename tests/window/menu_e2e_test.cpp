@@ -141,12 +141,13 @@ TEST(Menu, OnlineJoinsByCodeThroughTheRelayOfTheSettingsFile) {
   VirtualScreen screen;
   GameUnderTest game(screen, {"--mute", "--online-timeout", "2"},
                      {{"XDG_CONFIG_HOME", config.path()}});
-  ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  const std::string first_window = game.wait_for_window();
+  ASSERT_FALSE(first_window.empty()) << game.process().standard_error();
   // 4: online; on its page 4 is the code line, which takes the code typed
-  // (the page's five lines stand lower than the main page's eight).
+  // (the page's six lines stand lower than the main page's eight).
   game.press_keys({"Escape", "4", "4"});
   EXPECT_TRUE(grab_when(game, 5s, [](const Picture& p) {
-    return shows_text(p, kDefaultBox, 40, 14, 5, "4 JOIN BY CODE: _", kBlack, kCyan);
+    return shows_text(p, kDefaultBox, 40, 13, 5, "4 JOIN BY CODE: _", kBlack, kCyan);
   })) << "no code line on the online page";
   game.type_keys({"a", "b", "c", "d", "2", "3", "4", "5"});
   game.press_keys({"Return"});
@@ -158,6 +159,26 @@ TEST(Menu, OnlineJoinsByCodeThroughTheRelayOfTheSettingsFile) {
   EXPECT_NE(settings.find("way = join\nplace = ABCD2345\nrelay = ws://127.0.0.1:9\n"),
             std::string::npos)
       << settings;
+
+  // 5 watches a match by its code: the line holds the code last typed, so
+  // its digit goes at once.
+  GameUnderTest watcher(screen, {"--mute", "--online-timeout", "2"},
+                        {{"XDG_CONFIG_HOME", config.path()}});
+  ASSERT_FALSE(watcher.wait_for_window(15s, first_window).empty())
+      << watcher.process().standard_error();
+  watcher.press_keys({"Escape", "4", "5"});
+  // Nobody is at that relay: the window says so, and the menu kept the
+  // way and its relay (which the settings file takes without a word).
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return watcher.process().standard_error().find("cannot reach the relay at 127.0.0.1:9") !=
+           std::string::npos;
+  })) << watcher.process().standard_error();
+  const std::string watched = read_file(config.path() + "/zepra/zepra.conf");
+  EXPECT_NE(watched.find("way = watch\nplace = ABCD2345\nrelay = ws://127.0.0.1:9\n"),
+            std::string::npos)
+      << watched;
+  EXPECT_EQ(watcher.process().standard_error().find("unknown setting"), std::string::npos)
+      << watcher.process().standard_error();
 }
 
 TEST(Menu, APointerPicksALine) {

@@ -116,11 +116,14 @@ std::string read_entry(const SettingsDocument::Entry& entry, DesktopSettings& se
     // The way to play the menu chose last (menu_model.hpp reads it).
     std::optional<std::string> checked;
     if (name == "way") {
-      return one_of(checked, {"two", "computer", "demonstration", "host", "join", "replay"});
+      return one_of(checked,
+                    {"two", "computer", "demonstration", "host", "join", "watch", "replay"});
     }
     if (name == "level") return one_of(checked, {"easy", "normal", "hard"});
     if (name == "side") return one_of(checked, {"left", "right"});
     if (name == "place") return "";
+    // The relay a match code joined or watched went through.
+    if (name == "relay") return "";
   } else {
     return "unknown section [" + shown_text(entry.section) +
            "] (the sections are window, sound, keys, pads, computer, online and menu)";

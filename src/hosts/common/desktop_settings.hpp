@@ -16,9 +16,10 @@
 //   [computer] level = easy/normal/hard
 //   [online]   relay = ws://HOST[:PORT], the relay --host and --join use
 //              when the command line names none
-//   [menu]     way = two/computer/demonstration/host/join/replay, level,
-//              side = left/right, place = HOST[:PORT]: the way to play the
-//              menu chose last, which it next opens on
+//   [menu]     way = two/computer/demonstration/host/join/watch/replay,
+//              level, side = left/right, place = HOST[:PORT] or a match
+//              code, relay = the relay that code went through: the way to
+//              play the menu chose last, which it next opens on
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,7 @@ WindowOptions options_for_way(const WindowOptions& base, const common::WayToPlay
   options.replay_file.reset();
   options.host_place.reset();
   options.join_place.reset();
+  options.watch_code.reset();
   options.bots.clear();
   // A match code names its relay; an address or a port needs none.
   options.relay_url.reset();
@@ -35,6 +36,9 @@ WindowOptions options_for_way(const WindowOptions& base, const common::WayToPlay
     case common::WayToPlay::Kind::JoinOnline:
       options.join_place = way.place;
       options.pace_percent = common::kNormalPacePercent;
+      break;
+    case common::WayToPlay::Kind::WatchOnline:
+      options.watch_code = way.place;
       break;
     case common::WayToPlay::Kind::Replay:
       options.replay_file = way.replay_file;
@@ -57,14 +61,18 @@ common::WayToPlay way_of(const WindowOptions& options) {
   } else if (options.join_place) {
     way.kind = common::WayToPlay::Kind::JoinOnline;
     way.place = *options.join_place;
+  } else if (options.watch_code) {
+    way.kind = common::WayToPlay::Kind::WatchOnline;
+    way.place = *options.watch_code;
   } else if (options.computer == "both") {
     way.kind = common::WayToPlay::Kind::Demonstration;
   } else if (!options.computer.empty()) {
     way.kind = common::WayToPlay::Kind::AgainstComputer;
     way.your_cycle = options.computer == "1" ? 2 : 1;
   }
-  if ((options.host_place || options.join_place) && options.relay_url)
+  if ((options.host_place || options.join_place || options.watch_code) && options.relay_url) {
     way.relay = *options.relay_url;
+  }
   return way;
 }
 

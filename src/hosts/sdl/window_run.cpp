@@ -538,7 +538,7 @@ std::unique_ptr<run::OneRun<WindowWay>> start_in_window(const WindowWay& way, Wi
   std::string why_not;
   if (options.replay_file && !load_replay(options, runs.ready)) {
     why_not = "cannot replay " + file_name_of(*options.replay_file);
-  } else if (options.host_place || options.join_place) {
+  } else if (options.host_place || options.join_place || options.watch_code) {
     start_online_session(options, peer, why_not);
   }
   std::string note;
@@ -576,6 +576,7 @@ int play_runs(const WindowOptions& first_options, GameWindow& window,
                 common::load_settings_file(first_options.settings_file).document);
   common::MenuOffer offer;
   offer.cycle_keys = cycle_keys_text(first_options.keys);
+  offer.can_watch = true;
   // The relay a match code goes through: the one this run was given, else
   // the settings file's.
   offer.relay_url =
