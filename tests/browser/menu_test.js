@@ -226,3 +226,33 @@ test("a gamepad steers its cycle through the Gamepad API and moves and chooses i
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test("on a phone's screen a tap on the menu button opens the menu and a tap on a line chooses it", async () => {
+  const { page, problems } = await freshPage();
+  await page.setViewportSize({ width: 390, height: 844 });
+  // Touch as a phone gives it: taps, which the browser turns into pointer
+  // presses (no mouse, no Esc).
+  const touch = await page.context().newCDPSession(page);
+  await touch.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
+  const tap = async (x, y) => {
+    await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  };
+  const centre = (selector) => page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, selector);
+  const button = await centre("#menu");
+  await tap(button.x, button.y);
+  await menuIs(page, true);
+  // The fourth line of the page's main menu (3 WATCH THE COMPUTER PLAY) on
+  // the screen's row 12, as the click test finds it.
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  await tap(box.x + (80 / 320) * box.width, box.y + ((12 * 8 + 4) / 200) * box.height);
+  await statusHas(page, "computer vs computer (normal)");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
