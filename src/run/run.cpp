@@ -20,7 +20,7 @@ Run::~Run() = default;
 
 void Run::describe_players(std::string title, bool attract_mode,
                            std::function<std::string()> trouble) {
-  players_title_ = std::move(title);
+  (players_held_ ? held_title_ : players_title_) = std::move(title);
   attract_mode_ = attract_mode;
   trouble_ = std::move(trouble);
 }
@@ -76,9 +76,9 @@ void Run::sources_type(const keys::HostMoment& now, services::Machine& machine) 
 hosts::common::RunEnd Run::play(
     services::Host& host, const std::function<void(const hosts::common::RunAgainTo&)>& again) {
   std::optional<hosts::common::RunEnd> ended;
-  const hosts::common::ReplayCheckpoint* from = nullptr;
+  const hosts::common::ReplayCheckpoint* from = opens_from_;
   for (bool first = true; !ended; first = false) {
-    if (!first) {
+    if (!first || from != nullptr) {
       state_ = from != nullptr ? from->state : game::GameState{};
       if (trace_once_) trace_once_->run_started_again(from != nullptr ? from->machine.calls : 0);
       if (records_once_) records_once_->run_started_again();

@@ -138,7 +138,8 @@ class Run {
     players_.push_back(std::move(player));
   }
   // A replay's players (T with --computer): not asked, nor named in the
-  // title, until players_join() (the replay taken over, from that moment).
+  // title, until players_join() (the replay taken over, from that moment);
+  // before or after they are added and described.
   void hold_players() {
     if (players_held_) return;
     players_held_ = true;
@@ -236,6 +237,16 @@ class Run {
 
   // The replay's checkpoints, which must outlive the run.
   void resume_seeks_from(const hosts::common::ReplayIndex& index) { index_ = &index; }
+  // A replay that opens at `target` (--from ROUND): the run passes silently
+  // up to it, starting from the last checkpoint before it where act_on_seek
+  // would (after resume_seeks_from, and after hold_recording when the run
+  // records). Returns that checkpoint, where the host's script player is to
+  // be resumed before play(), or null: the run starts at the beginning.
+  const hosts::common::ReplayCheckpoint* open_at(const hosts::common::SeekTarget& target) {
+    run_silently_to(target);
+    opens_from_ = checkpoint_for(target);
+    return opens_from_;
+  }
 
   // -- the whole run ----------------------------------------------------
   // Runs the program on a fresh machine hosted by `host` until it ends,
@@ -269,6 +280,7 @@ class Run {
 
   std::optional<hosts::common::SeekTarget> silent_until_;
   const hosts::common::ReplayIndex* index_ = nullptr;
+  const hosts::common::ReplayCheckpoint* opens_from_ = nullptr;
   std::optional<hosts::common::ScriptRecorder> recorder_;
   std::optional<hosts::common::RecordsOnce> records_once_;
   std::optional<services::Machine> machine_;

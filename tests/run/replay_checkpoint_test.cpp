@@ -81,6 +81,11 @@ class ReplayHost final : public services::Host {
   // What is seen at the call of `moment` (a straight replay's view).
   void look_at(std::uint64_t moment) { looks_.emplace(moment, std::nullopt); }
 
+  // Opens the replay at `target`, as --from does.
+  void open_at(const SeekTarget& target) {
+    if (const ReplayCheckpoint* from = run_.open_at(target)) player_->resume_at(from->player);
+  }
+
   void started_again(const RunAgainTo& again) {
     player_.emplace(script_, outputs_);
     if (again.from != nullptr) player_->resume_at(again.from->player);
@@ -227,6 +232,28 @@ TEST_F(ReplayCheckpointSeek, AReplayWatchedWithSeeksAcrossCheckpointsLeavesTheSt
   // on from where the replay stands, so every call is traced once.
   EXPECT_EQ(seeking.first_moments, (std::vector<std::uint64_t>{1, round_start(4), round_start(2)}));
   expect_straight_views(seeking);
+}
+
+TEST_F(ReplayCheckpointSeek, AReplayOpenedAtARoundStartsFromItsCheckpointUnlessTraced) {
+  for (const bool traced : {false, true}) {
+    hosts::common::StringTextOut trace;
+    run::RunSettings settings;
+    if (traced) settings.trace = &trace;
+    run::Run run(settings);
+    ReplayHost host(run, script);
+    run.resume_seeks_from(index);
+    host.open_at(SeekTarget::at_moment(round_start(14) + 20));
+    run.play(host, [&host](const RunAgainTo& again) { host.started_again(again); });
+    ASSERT_EQ(host.landings.size(), 1u);
+    EXPECT_EQ(host.landings[0].moment, round_start(14) + 20);
+    // A trace holds every call from the first: that run starts at the start.
+    EXPECT_EQ(host.first_moments, std::vector<std::uint64_t>{traced ? 1 : round_start(14)});
+    Played opened{trace.text(), host.landings, host.first_moments, {}};
+    expect_straight_views(opened);
+    if (traced) {
+      EXPECT_TRUE(trace.text() == play(script, index, {}, {}, true, false).trace);
+    }
+  }
 }
 
 TEST_F(ReplayCheckpointSeek, FromEveryCheckpointTheRunEndsAsTheStraightReplayDoes) {

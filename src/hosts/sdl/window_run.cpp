@@ -413,7 +413,16 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
       player_.emplace(*ready_.replay_script, outputs_);
       host.replay_from(*player_, file_name_of(*options_.replay_file));
       host.seek_in(*ready_.replay_index);
-      if (ready_.replay_start) run.run_silently_to(*ready_.replay_start);
+      // With --record, a replay records only once taken over (T): from a
+      // new start of the run that lands where T was pressed; and the
+      // computer (--computer 1 or 2) plays its cycle only from then.
+      run.hold_recording();
+      run.hold_players();
+      if (ready_.replay_start) {
+        if (const common::ReplayCheckpoint* from = run.open_at(*ready_.replay_start)) {
+          player_->resume_at(from->player);
+        }
+      }
     }
     if (record_out_) record_into(run, *options_.record_file, *ready_.record_output, host);
 
@@ -425,13 +434,6 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
     // Online, the window's keys go to the session, which holds each call
     // until both sides' keys for it are known and then types them.
     if (peer_) run.go_online(std::move(peer_));
-    // With --record, a replay records only once taken over (T): from a new
-    // start of the run that lands where T was pressed.
-    // and the computer (--computer 1 or 2) plays its cycle only from then.
-    if (ready_.replay_script) {
-      run.hold_recording();
-      run.hold_players();
-    }
     return host;
   }
 
