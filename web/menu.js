@@ -22,7 +22,10 @@
       document.body.classList.toggle("menu-open", open);
       // The game's end offer goes while the menu is up; the game offers it
       // again if the menu goes back to it.
-      if (open) over.hidden = true;
+      if (open) {
+        over.hidden = true;
+        page.holdSound();
+      }
     },
     stored(name) {
       try {

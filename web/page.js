@@ -475,8 +475,12 @@
   }
   replayFromAddress();
 
+  // While the menu holds the game its sound rests too; the next tone wakes it.
+  function holdSound() {
+    if (sound && sound.context.state === "running") sound.context.suspend();
+  }
   // For menu.js: the requests, the sound's switch and the picture's fit.
-  Object.assign(page, { ask, setMuted, fit });
+  Object.assign(page, { ask, setMuted, fit, holdSound });
   window.Module = { zepraPage: page };
 
   // The touch controls only for a touch screen: nobody else fetches them.
