@@ -49,8 +49,25 @@ async function seekFigures(context, server, rounds) {
     return text.includes(wanted) ? performance.now() : false;
   }, `round ${rounds} of ${rounds}, 0 : 10`, { timeout: 600000, polling: "raf" });
   const endMs = (await landedAt.jsonValue()) - started;
+  // From the end, a press on the timeline at round 9,700's place: a seek
+  // back from the checkpoint at round 9,217, nearly the longest way from one.
+  let farMs = null;
+  if (rounds === 10000) {
+    const timeline = await page.evaluate(() => Module.zepraPage.timeline);
+    const box = await page.locator("#timeline").boundingBox();
+    const x = box.x + box.width * timeline.rounds[9699];
+    const pressed = await page.evaluate(() => performance.now());
+    await page.mouse.click(x, box.y + box.height / 2);
+    const farAt = await page.waitForFunction(() => {
+      const text = document.getElementById("status").textContent;
+      const round = /round (\d+) of/.exec(text);
+      return round && Number(round[1]) >= 9217 && Number(round[1]) < 10000 ? performance.now() : false;
+    }, null, { timeout: 600000, polling: "raf" });
+    farMs = (await farAt.jsonValue()) - pressed;
+    farMs = `${farMs.toFixed(0)} ms (${await page.evaluate(() => document.getElementById("status").textContent)})`;
+  }
   await page.close();
-  return { openMs, endMs };
+  return { openMs, endMs, farMs };
 }
 
 (async () => {
@@ -59,8 +76,9 @@ async function seekFigures(context, server, rounds) {
   try {
     console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} cores; ${h.chromiumVersion()}`);
     for (const rounds of [20, 10000]) {
-      const { openMs, endMs } = await seekFigures(launched.context, server, rounds);
+      const { openMs, endMs, farMs } = await seekFigures(launched.context, server, rounds);
       console.log(`${rounds} rounds: replay opened (its rounds mapped) in ${openMs} ms; End from the start in ${endMs.toFixed(0)} ms`);
+      if (farMs) console.log(`${rounds} rounds: from the end back to round 9,700 by the timeline in ${farMs}`);
     }
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zepra-link-"));
     fs.writeFileSync(path.join(folder, "play.txt"), ordinaryMatch());
