@@ -37,9 +37,11 @@
 //    paces, shows nor sounds the call; where it lands the host starts its
 //    real time and sound afresh. A seek back throws
 //    hosts::common::RunAgainTo out of the game: play(host, again) starts
-//    the program again on a fresh machine and state, calls `again` (a new
-//    script player, where to land), and the trace hears each call once
-//    unless RunSettings::trace_every_rerun asks for every rerun's calls.
+//    the program again on a fresh machine and state, or from the replay's
+//    checkpoint that the RunAgainTo names (resume_seeks_from), calls
+//    `again` (a new script player, resumed at the checkpoint, where to
+//    land), and the trace hears each call once unless
+//    RunSettings::trace_every_rerun asks for every rerun's calls.
 //  - restarting with other key sources (a menu choosing a new way to play):
 //    the host ends the run (a HostStopped ProgramEnd, so play() returns and
 //    the recording and trace close as for any stop) and run/runs.hpp's

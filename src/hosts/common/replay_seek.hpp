@@ -7,7 +7,9 @@
 // moment, or at or after an emulated instant. The game is deterministic, so
 // a run that reaches that call silently shows there exactly what the
 // straight replay shows at it; a target behind the place the replay stands
-// needs the run from its start again, one ahead only more of the same run.
+// needs the run again, from its start or from a checkpoint before the
+// target (replay_checkpoints.hpp), one ahead only more of the same run (or
+// a checkpoint further on).
 //
 // Pure: plain values and the replay's index; no SDL, no files, no clock.
 #pragma once

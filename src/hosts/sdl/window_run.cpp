@@ -437,8 +437,9 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
     return host;
   }
 
-  // A replay seeking back runs again from the start, on a new machine and
-  // with a new player, silently up to the place wanted.
+  // A replay seeking back (or far ahead) runs again from the start or from
+  // a checkpoint, on a new machine and with a new player (resumed at the
+  // checkpoint's place), silently up to the place wanted.
   void again(run::Run& run, const common::RunAgainTo& target) override {
     player_.emplace(*ready_.replay_script, outputs_);
     if (target.from != nullptr) player_->resume_at(target.from->player);

@@ -339,8 +339,9 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
     }
   }
   // The end as every host takes it: the recording and the trace are whole.
-  // A replay seeking back runs again from the start, on a new machine and
-  // with a new player, silently up to the place wanted.
+  // A replay seeking back (or far ahead) runs again from the start or from
+  // a checkpoint, on a new machine and with a new player (resumed at the
+  // checkpoint's place), silently up to the place wanted.
   const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
     player.emplace(page_replay->script, outputs);
     if (again.from != nullptr) player->resume_at(again.from->player);
