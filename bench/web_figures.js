@@ -112,6 +112,16 @@ const promptShown = (canvas) => canvas.getContext("2d").getImageData(0, 192, 320
 const promptGone = (canvas) => !canvas.getContext("2d").getImageData(0, 192, 320, 8).data
   .some((value, at) => at % 4 !== 3 && value !== 0);
 
+// A checksum of the whole picture, and whether it differs from the one
+// taken before the key (both run in the page).
+const pictureSum = (canvas) => {
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  let sum = canvas.width;
+  for (let at = 0; at < data.length; at += 4) sum = (Math.imul(sum, 31) + data[at] * 65536 + data[at + 1] * 256 + data[at + 2]) | 0;
+  return sum;
+};
+const pictureChanged = new Function("canvas", `return (${pictureSum})(canvas) !== window.pictureBefore;`);
+
 (async () => {
   const server = await h.serve();
   const launched = await h.launch();
@@ -185,6 +195,23 @@ const promptGone = (canvas) => !canvas.getContext("2d").getImageData(0, 192, 320
     console.log(`key to picture: "N" at the title ${toArena.toFixed(0)} ms; Enter at a start prompt median` +
       ` ${median(startPrompt).toFixed(0)} ms, max ${Math.max(...startPrompt).toFixed(0)}; "R" in play median` +
       ` ${median(inPlay).toFixed(0)} ms, max ${Math.max(...inPlay).toFixed(0)}`);
+
+    // Esc to the menu over the held game and Esc back, at the start prompt
+    // "R" led to: from the key event to the first display frame whose
+    // picture differs from the one before the key.
+    await atPrompt();
+    const menu = { open: [], close: [] };
+    for (let i = 0; i < 5; i += 1) {
+      for (const way of ["open", "close"]) {
+        await page.evaluate((test) => { window.pictureBefore = new Function(`return (${test})`)()(document.getElementById("screen")); },
+                            pictureSum.toString());
+        menu[way].push(await keyToPicture(page, "Escape", pictureChanged));
+        await page.waitForTimeout(300);
+      }
+    }
+    console.log(`Esc to the menu shown at a start prompt: median ${median(menu.open).toFixed(0)} ms,` +
+      ` max ${Math.max(...menu.open).toFixed(0)}; Esc to the menu gone: median ${median(menu.close).toFixed(0)} ms,` +
+      ` max ${Math.max(...menu.close).toFixed(0)}`);
     await page.close();
   } finally {
     await launched.close();
