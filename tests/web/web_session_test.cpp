@@ -56,6 +56,9 @@ class FakePage : public hosts::web::Page {
   std::int64_t now_ns() override { return now_ns_; }
   void sleep(std::int64_t ns) override {
     sleeps.push_back({now_ns_, ns});
+    const bool timeline_shown = std::any_of(timelines.begin(), timelines.end(),
+                                            [](const auto& t) { return !t.round_starts.empty(); });
+    if (ns == 0 && !timeline_shown) ++turns_before_timeline;
     std::int64_t until = now_ns_ + ns;
     // A key or a request wakes the page early.
     for (const auto& key : keys_) {
@@ -125,6 +128,8 @@ class FakePage : public hosts::web::Page {
     double start_s, end_s, frequency_hz, handed_at_s;
   };
   std::vector<Sleep> sleeps;
+  // Sleeps that only give the browser its turn, before any timeline shows.
+  int turns_before_timeline = 0;
   int pictures = 0;
   hosts::common::RgbFrame last_picture;
   std::vector<std::string> notes, statuses, traces, endings;
@@ -450,6 +455,22 @@ TEST(PageSeek, TWithTheComputerHandsItOneCycleFromThatMomentAndTheRecordingRepla
   EXPECT_EQ(again.exit_status, 0) << again.error_line;
   EXPECT_TRUE(again.trace == page.traces[1])
       << "the recording of the replay taken over with the computer does not replay it exactly";
+}
+
+TEST(PageReplay, MappingALongReplayGivesTheBrowserItsTurnNowAndThen) {
+  // 300 rounds nobody steers: the run that maps them lets the page answer
+  // twice on the way (at rounds 128 and 256) rather than hang throughout.
+  std::string text = "idle\nkey N\n";
+  for (int round = 1; round <= 300; ++round) {
+    text += "idle\nkey Enter\n";
+    if (round % 10 == 0) text += round < 300 ? "idle\nkey Y\n" : "idle\nkey N\n";
+  }
+  FakePage page(2'000 * kMs);
+  page.ask(100, replay("long.txt", text));
+  run_session(page, 2);
+  ASSERT_FALSE(page.timelines.empty());
+  EXPECT_EQ(page.timelines.back().round_starts.size(), 300u);
+  EXPECT_EQ(page.turns_before_timeline, 2);
 }
 
 TEST(PageReplay, ADroppedRecordingPlaysAsItDoesNatively) {

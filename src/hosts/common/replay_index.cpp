@@ -24,8 +24,9 @@ class NoOutputs : public OutputSink {
 // state at the pace point before each poll.
 class IndexingHost : public services::Host {
  public:
-  IndexingHost(const Script& script, const game::GameState& state, ReplayIndex& index)
-      : player_(script, outputs_), state_(state), index_(index) {}
+  IndexingHost(const Script& script, const game::GameState& state, ReplayIndex& index,
+               const std::function<void()>& now_and_then)
+      : player_(script, outputs_), state_(state), index_(index), now_and_then_(now_and_then) {}
 
   void keep_pace(services::Machine& machine, services::PacePoint point) override {
     if (point == services::PacePoint::KeyPoll) note_place(machine);
@@ -61,6 +62,7 @@ class IndexingHost : public services::Host {
       }
       index_.rounds.push_back(
           {place_of(machine), match_, state_.scores.player1, state_.scores.player2});
+      if (now_and_then_ && index_.rounds.size() % kRoundsBetweenTurns == 0) now_and_then_();
       return;
     }
     if (state_.flow == game::FlowState::ReplayQuestion &&
@@ -74,15 +76,16 @@ class IndexingHost : public services::Host {
   ScriptPlayer player_;
   const game::GameState& state_;
   ReplayIndex& index_;
+  const std::function<void()>& now_and_then_;
   int match_ = 0;
 };
 
 }  // namespace
 
-ReplayIndex index_replay(const Script& script) {
+ReplayIndex index_replay(const Script& script, const std::function<void()>& now_and_then) {
   ReplayIndex index;
   game::GameState state;
-  IndexingHost host(script, state, index);
+  IndexingHost host(script, state, index, now_and_then);
   services::Machine machine(host);
   const RunEnd run = run_to_end([&] { game::run_game(machine, state); });
   index.exit_status = run.exit_status;

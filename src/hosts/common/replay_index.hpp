@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,8 +71,12 @@ struct ReplayIndex {
 
 // Plays `script` silently to its end and maps it, keeping checkpoints on
 // the way. Shots and dumps are not written. Fast: about as long as a
-// headless run of the script.
-ReplayIndex index_replay(const Script& script);
+// headless run of the script (some 50 to 100 us a round natively).
+// `now_and_then`, when given, is called at every kRoundsBetweenTurns-th
+// round start, so that a host that must keep answering meanwhile (the page)
+// can take its turn.
+inline constexpr std::size_t kRoundsBetweenTurns = 128;
+ReplayIndex index_replay(const Script& script, const std::function<void()>& now_and_then = {});
 
 // "round 5 of 17, 3 : 1" for the place `moment` of `index`, or "title" before
 // the first round.

@@ -320,7 +320,8 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
     player.emplace(page_replay->script, outputs);
     host.replay_from(*player, page_replay->script.name);
     // One silent run maps the rounds for the timeline and the seeking keys.
-    index = common::index_replay(page_replay->script);
+    // A long one takes a while: the browser has its turn now and then.
+    index = common::index_replay(page_replay->script, [this] { page_.sleep(0); });
     host.seek_in(*index);
     host.share_replay_as(replay->name, replay_text_);
     replay_name_ = replay->name;
