@@ -18,6 +18,10 @@ constexpr int kWantedRateHz = 48000;
 constexpr int kWantedChunkSamples = 256;
 // Extra room so a tone handed over just before a callback is still on time.
 constexpr std::int64_t kLeadMicroseconds = 2000;
+// Silence the stream must have played, after the last tone, before the
+// device closes for a rest: what the driver still holds of the tone (its
+// own buffer, the softened edge's tail) is long heard by then.
+constexpr std::int64_t kSilenceBeforeRestMilliseconds = 1000;
 
 }  // namespace
 
@@ -26,12 +30,22 @@ SpeakerAudio::SpeakerAudio(int pace_percent, int volume)
       handover_(kWantedRateHz, pace_percent),
       synth_(kWantedRateHz, common::SquareWaveSynth::amplitude_for_volume(volume)) {}
 
+bool SpeakerAudio::open_device(const SDL_AudioSpec& spec, int allowed_changes,
+                               SDL_AudioSpec& obtained, std::string& why_not) {
+  QuietStandardError quiet;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, &obtained, allowed_changes);
+  if (device_ == 0) why_not = SDL_GetError();
+  return device_ != 0;
+}
+
 std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
                                                  std::string& why_not) {
-  QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why_not = SDL_GetError();
-    return nullptr;
+  {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why_not = SDL_GetError();
+      return nullptr;
+    }
   }
   std::unique_ptr<SpeakerAudio> audio(new SpeakerAudio(pace_percent, volume));
   SDL_AudioSpec wanted{};
@@ -42,16 +56,15 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
   wanted.callback = &SpeakerAudio::fill;
   wanted.userdata = audio.get();
   SDL_AudioSpec obtained{};
-  audio->device_ =
-      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (audio->device_ == 0) {
-    why_not = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+  if (!audio->open_device(wanted, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE,
+                          obtained, why_not)) {
+    return nullptr;  // the destructor lets the audio subsystem go
   }
   // The device opens paused, so the callback cannot run before the stream
   // is set up for the rate and chunk the driver granted.
+  audio->granted_ = obtained;
+  audio->granted_.callback = &SpeakerAudio::fill;
+  audio->granted_.userdata = audio.get();
   audio->sample_rate_hz_ = obtained.freq;
   audio->chunk_samples_ = std::max<int>(1, obtained.samples);
   audio->handover_ = common::ToneHandover(obtained.freq, pace_percent);
@@ -62,14 +75,46 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(int pace_percent, int volume,
 }
 
 SpeakerAudio::~SpeakerAudio() {
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SpeakerAudio::set_paused(bool paused) {
-  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  paused_ = paused;
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void SpeakerAudio::rest_if_silent() {
+  if (device_ == 0) return;
+  SDL_LockAudioDevice(device_);
+  const bool silent_long_enough =
+      synth_.pending() == 0 &&
+      synth_.position() - silent_from_sample_ >=
+          static_cast<std::int64_t>(sample_rate_hz_) * kSilenceBeforeRestMilliseconds / 1000;
+  SDL_UnlockAudioDevice(device_);
+  if (!silent_long_enough) return;
+  // The audio thread ends with the device; the stream keeps its place.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+bool SpeakerAudio::wake() {
+  if (device_ != 0) return true;
+  if (lost_) return false;
+  SDL_AudioSpec obtained{};
+  std::string why_not;
+  // Asked for exactly what was granted before (SDL converts if the driver
+  // now differs), so the stream's rate and chunk stay as they were.
+  if (!open_device(granted_, 0, obtained, why_not)) {
+    lost_ = true;
+    return false;
+  }
+  // The stream goes on at the sample it stopped at, heard from now: as if
+  // a callback had just rendered up to there.
+  last_fill_start_ = synth_.position();
+  last_fill_counter_ = SDL_GetPerformanceCounter();
+  if (!paused_) SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 void SDLCALL SpeakerAudio::fill(void* self, Uint8* stream, int length_bytes) {
@@ -101,13 +146,15 @@ std::int64_t SpeakerAudio::on_time_sample_locked() const {
 }
 
 void SpeakerAudio::start_afresh(const services::Speaker& speaker, int pace_percent) {
-  SDL_LockAudioDevice(device_);
+  // A device closed for a rest has no audio thread to keep out.
+  const bool open = device_ != 0;
+  if (open) SDL_LockAudioDevice(device_);
   synth_.silence();
   handover_ = common::ToneHandover(sample_rate_hz_, pace_percent);
   handover_.skip_to(speaker);
   seen_end_sequence_ = speaker.end_sequence();
   seen_last_end_ns_ = speaker.current_end_ns();
-  SDL_UnlockAudioDevice(device_);
+  if (open) SDL_UnlockAudioDevice(device_);
 }
 
 void SpeakerAudio::hand_over(const services::Speaker& speaker, services::EmulatedNs clock_now_ns,
@@ -119,11 +166,13 @@ void SpeakerAudio::hand_over(const services::Speaker& speaker, services::Emulate
   }
   seen_end_sequence_ = speaker.end_sequence();
   seen_last_end_ns_ = last_end_ns;
+  if (!wake()) return;
   SDL_LockAudioDevice(device_);
   const common::StreamPoint now{emulated_reached_ns, on_time_sample_locked()};
   for (const common::ScheduledTone& tone :
        handover_.hand_over(speaker, clock_now_ns, now, synth_.position())) {
     synth_.schedule(tone);
+    silent_from_sample_ = std::max(silent_from_sample_, tone.end_sample);
   }
   SDL_UnlockAudioDevice(device_);
 }

@@ -405,6 +405,10 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
     const common::RealNs picture_wake_ns = present_if_due(display, now_ns);
     if (deadline_ns - now_ns <= kCloseEnoughNs) return Outcome::DeadlineReached;
 
+    // Resting at a prompt: a silent sound device is let go, so that its
+    // audio thread does not wake the program a couple of hundred times a
+    // second (the next tone opens it again).
+    if (until_key && audio_ != nullptr) audio_->rest_if_silent();
     const common::RealNs wake_ns = std::min({deadline_ns, picture_wake_ns, title_wake_ns});
     const common::RealNs sleep_ns = std::max<common::RealNs>(0, wake_ns - now_ns);
     const int timeout_ms = static_cast<int>(
