@@ -24,7 +24,8 @@ set(allowed_run services/ game/ keys/ players/ bots/ online/ hosts/common/ run/ 
 set(allowed_hosts_headless
     services/ game/ keys/ online/ hosts/common/ run/ hosts/headless/ program_identity)
 set(allowed_hosts_sdl services/ game/ keys/ online/ hosts/common/ run/ hosts/sdl/ program_identity)
-set(allowed_hosts_web services/ game/ keys/ hosts/common/ run/ hosts/web/ program_identity)
+set(allowed_hosts_web
+    services/ game/ keys/ online/ relay/ hosts/common/ run/ hosts/web/ program_identity)
 set(allowed_tournament
     services/ game/ keys/ players/ bots/ hosts/common/ run/ hosts/headless/ tournament/
     program_identity)

@@ -57,6 +57,8 @@
         wake = finish;
       });
     },
+    // Ends the game's sleep now: news for it (web/online.js).
+    wakeUp() { if (wake) wake(); },
     // The part of the picture that changed: `width` x `height` pixels at
     // x, y of a screen of screenWidth x screenHeight.
     show(rgba, x, y, width, height, screenWidth, screenHeight) {

@@ -15,12 +15,13 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "online/relay_client_words.hpp"
 
 namespace online {
 
@@ -29,74 +30,7 @@ namespace websocket = beast::websocket;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-std::string RelayUrl::shown() const {
-  return host + ":" + std::to_string(port);
-}
-
-std::optional<RelayUrl> read_relay_url(std::string_view text, std::string& error) {
-  const std::string given(text.substr(0, 80));
-  if (text.starts_with("wss://")) {
-    error = "'" + given +
-            "': this program reaches a relay over ws:// only (wss:// is for the page, through "
-            "a proxy that ends TLS)";
-    return std::nullopt;
-  }
-  if (!text.starts_with("ws://")) {
-    error = "'" + given +
-            "' is no relay address (write ws://HOST[:PORT], like ws://relay.example:7532)";
-    return std::nullopt;
-  }
-  std::string_view rest = text.substr(5);
-  RelayUrl url;
-  const std::size_t slash = rest.find('/');
-  if (slash != std::string_view::npos) {
-    url.path = std::string(rest.substr(slash));
-    rest = rest.substr(0, slash);
-  }
-  std::string_view host = rest;
-  std::string_view port;
-  if (rest.starts_with('[')) {
-    const std::size_t close = rest.find(']');
-    if (close == std::string_view::npos) {
-      error = "'" + given + "': an IPv6 address needs its closing ]";
-      return std::nullopt;
-    }
-    host = rest.substr(1, close - 1);
-    if (close + 1 < rest.size()) {
-      if (rest[close + 1] != ':') {
-        error = "'" + given + "': after ] comes :PORT";
-        return std::nullopt;
-      }
-      port = rest.substr(close + 2);
-    }
-  } else if (const std::size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
-    host = rest.substr(0, colon);
-    port = rest.substr(colon + 1);
-  }
-  if (host.empty()) {
-    error = "'" + given + "' names no host";
-    return std::nullopt;
-  }
-  url.host = std::string(host);
-  if (!port.empty() || rest.ends_with(':')) {
-    unsigned number = 0;
-    const auto [end, problem] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (port.empty() || problem != std::errc() || end != port.data() + port.size() || number == 0 ||
-        number > 65535) {
-      error = "'" + given + "': the port must be a number from 1 to 65535";
-      return std::nullopt;
-    }
-    url.port = static_cast<std::uint16_t>(number);
-  }
-  return url;
-}
-
 namespace {
-
-// What the other player's leaving is to this side's session.
-bool is_the_other_player_leaving(std::string_view reason) {
-  return reason == "the host left the match" || reason == "the joiner left the match";
-}
 
 class BeastRelayLink final : public RelayLink {
  public:
@@ -276,17 +210,19 @@ class BeastRelayLink final : public RelayLink {
   // The relay's own words.
   void heard(const std::string& text) {
     const std::lock_guard lock(mutex_);
-    if (text.starts_with("code ") && settings_.request.kind == relay::Request::Kind::Host &&
-        code_.empty()) {
-      code_ = text.substr(5, 9);
-      give_up_.cancel();
-    } else if ((text == "paired" && !watching_) || (text == "watching" && watching_)) {
-      give_up_.cancel();
-      state_ = State::Open;
-    } else {
-      end_locked("the relay said something this program does not know ('" + text.substr(0, 40) +
-                 "')");
-      return;
+    const RelayWord word = read_relay_word(text, settings_.request.kind, !code_.empty());
+    switch (word.kind) {
+      case RelayWord::Kind::Code:
+        code_ = word.code;
+        give_up_.cancel();
+        break;
+      case RelayWord::Kind::Open:
+        give_up_.cancel();
+        state_ = State::Open;
+        break;
+      case RelayWord::Kind::Unknown:
+        end_locked(word.reason);
+        return;
     }
     raise();
   }
@@ -316,22 +252,7 @@ class BeastRelayLink final : public RelayLink {
     const websocket::close_reason& close = ws_.reason();
     const std::string said(close.reason.c_str());
     if (error == websocket::error::closed) {
-      if (close.code == relay::kEndedCloseCode && is_the_other_player_leaving(said) && !watching_) {
-        end("the peer left");
-      } else if (close.code == relay::kEndedCloseCode && said.starts_with("the host was cut off") &&
-                 !watching_) {
-        end("the peer" + said.substr(8));
-      } else if (close.code == relay::kEndedCloseCode &&
-                 said.starts_with("the joiner was cut off") && !watching_) {
-        end("the peer" + said.substr(10));
-      } else if (close.code == relay::kEndedCloseCode) {
-        end("the relay ended the match: " + said);
-      } else if (close.code == relay::kRefusedCloseCode) {
-        end("the relay refused: " + said);
-      } else {
-        end("the relay closed the connection (" + std::to_string(close.code) +
-            (said.empty() ? "" : ": " + said) + ")");
-      }
+      end(relay_close_reason(close.code, said, watching_));
       return;
     }
     if (!handshaken_) {

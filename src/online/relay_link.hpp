@@ -29,21 +29,11 @@
 #include <string_view>
 
 #include "online/link.hpp"
+#include "online/relay_url.hpp"
 #include "online/wire.hpp"
 #include "relay/relay_wire.hpp"
 
 namespace online {
-
-// Where a relay is: ws://HOST[:PORT][/PATH] (port 7532 unless given).
-struct RelayUrl {
-  std::string host;
-  std::uint16_t port = relay::kDefaultPort;
-  std::string path = "/";
-  std::string shown() const;  // "HOST:PORT"
-};
-
-// Nothing, with `error` saying why, for anything but a ws:// URL.
-std::optional<RelayUrl> read_relay_url(std::string_view text, std::string& error);
 
 struct RelayLinkSettings {
   RelayUrl url;

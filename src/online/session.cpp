@@ -7,7 +7,6 @@
 
 #include "online/cycle_keys.hpp"
 #include "online/display_hash.hpp"
-#include "online/enet_link.hpp"
 #include "online/handshake.hpp"
 #include "online/link_timing.hpp"
 #include "online/stream_intake.hpp"
@@ -38,29 +37,11 @@ int Session::delay_steps_for(double round_trip_ms, int loss_permille) {
   return LinkTiming::delay_steps_for(round_trip_ms, loss_permille);
 }
 
-namespace {
-
-std::unique_ptr<Link> link_for(const SessionSettings& settings) {
-  if (!settings.relay) {
-    return make_enet_link({settings.hosting, settings.address, settings.port, settings.peer_timeout,
-                           kMaxMessageBytes});
-  }
-  RelayLinkSettings through;
-  through.url = *settings.relay;
-  through.request.kind = settings.hosting ? relay::Request::Kind::Host : relay::Request::Kind::Join;
-  if (settings.match_code) through.request.code = *settings.match_code;
-  through.give_up_after = settings.peer_timeout;
-  return make_relay_link(through);
-}
-
-}  // namespace
-
-Session::Session(SessionSettings settings) : Session(settings, link_for(settings)) {
-  relay_link_ = dynamic_cast<const RelayLink*>(link_.get());
-}
-
 Session::Session(SessionSettings settings, std::unique_ptr<Link> link)
-    : settings_(std::move(settings)), link_(std::move(link)), lockstep_(settings_.hosting) {
+    : settings_(std::move(settings)),
+      link_(std::move(link)),
+      relay_link_(dynamic_cast<const RelayLink*>(link_.get())),
+      lockstep_(settings_.hosting) {
   lockstep_.set_delay_ns(timing_.delay_steps() * kStepNs);
 }
 
@@ -452,7 +433,7 @@ void Session::note_match_code() {
 }
 
 std::string Session::status() const {
-  if (!connected_ && relay_link_ != nullptr) {
+  if (!connected_ && relay_link_ != nullptr && settings_.relay) {
     const std::string code = relay_link_->match_code();
     if (!settings_.hosting) {
       return "joining the match " + code + " at the relay " + settings_.relay->shown() +

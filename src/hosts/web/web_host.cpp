@@ -3,6 +3,7 @@
 #include "hosts/web/web_host.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -214,6 +215,7 @@ void WebHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   hand_over_sound(machine);
   serve(machine, due_ns, false);
   act_on_seek();
+  if (run_.gate() != nullptr) wait_at_gate(machine, now);
   // The other sources' keys come when a player's would: after the sleep.
   play_sources(machine, now);
   hand_over_sound(machine);
@@ -226,6 +228,15 @@ void WebHost::wait_for_input(services::Machine& machine) {
   }
   const common::HostMoment now = common::HostMoment::at_rest(machine);
   run_.call_began(now);
+  if (run_.gate() != nullptr) {
+    // The gate decides where the rest ends: the page's keys go to it, and
+    // the poll after the rest runs once both sides agree on it.
+    wait_at_gate(machine, now);
+    play_sources(machine, now);
+    pacer_.anchor(machine.now_ns(), real_now_ns());
+    hand_over_sound(machine);
+    return;
+  }
   play_sources(machine, now);
   if (machine.keys_waiting() == 0 && !machine.break_note()) serve(machine, kNever, true);
   // Emulated time stood still while the game waited: no debt has built up.
@@ -267,6 +278,50 @@ void WebHost::play_sources(services::Machine& machine, const common::HostMoment&
     stopped_by_host_ = true;
     throw;
   }
+}
+
+void WebHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now) {
+  bool waited = false;
+  for (;;) {
+    bool open = false;
+    try {
+      open = run_.gate()->open(now, machine, keys::LocalTyping::Maybe);
+    } catch (const services::ProgramEnd&) {
+      stopped_by_host_ = true;
+      throw;
+    }
+    if (open) break;
+    waited = true;
+    gate_news_ends_serve_ = true;
+    serve(machine, kNever, true);
+    gate_news_ends_serve_ = false;
+  }
+  // The game stood still while it waited: the schedule moves on with it, so
+  // the steps that follow keep their pace instead of racing to catch up.
+  if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
+}
+
+bool WebHost::rest(common::RealNs ns) {
+  keys::KeyGate* gate = run_.gate();
+  if (gate == nullptr) {
+    page_.sleep(ns);
+    return false;
+  }
+  // The session rests in the page's sleep too, woken by a key as well as
+  // by the relay; at most as long as its own timers allow.
+  const auto longest =
+      std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns), gate->serve_within());
+  return gate->serve(longest);
+}
+
+void WebHost::show_peer_status(common::RealNs now_ns) {
+  const run::Peer* peer = run_.peer();
+  if (peer == nullptr || now_ns < next_status_ns_) return;
+  next_status_ns_ = now_ns + kStatusEveryNs;
+  std::string text = peer->status();
+  if (text == peer_status_) return;
+  peer_status_ = std::move(text);
+  page_.set_status(peer_status_);
 }
 
 void WebHost::stop_run() {
@@ -315,6 +370,7 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
     common::RealNs now_ns = real_now_ns();
     const common::RealNs picture_wake_ns = present_if_due(machine.display(), now_ns);
     show_place();
+    show_peer_status(now_ns);
     if (held_) {
       // Held by Space: no emulated time passes until a key goes on; the
       // picture still comes when its frame is due (the place just landed on).
@@ -335,8 +391,9 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
       continue;
     }
     const common::RealNs wake_ns = std::min(deadline_ns, picture_wake_ns);
-    page_.sleep(std::clamp<common::RealNs>(wake_ns - now_ns, 0, kLongestSleepNs));
+    const bool gate_news = rest(std::clamp<common::RealNs>(wake_ns - now_ns, 0, kLongestSleepNs));
     last_turn_ns_ = real_now_ns();
+    if (gate_news && gate_news_ends_serve_) return Outcome::GateNews;
   }
 }
 

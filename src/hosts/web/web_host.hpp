@@ -10,7 +10,9 @@
 // listens, so a match played in the page replays exactly anywhere; other
 // key sources are called at every pace point and rest, as in the window. In
 // a replay the keys come from a script player and the page's keys are
-// ignored but for Esc, which ends the replay.
+// ignored but for Esc, which ends the replay. Online, every call waits at
+// the session's gate as in the window, the page and the relay served
+// meanwhile, and the session's status is the page's status line.
 //
 // The page's requests arrive at any host call: saving the recording offers
 // it as it would stand if the run stopped there; a recording dropped on the
@@ -153,7 +155,9 @@ class WebHost : public services::Host {
   std::string take_replay_text() { return std::exchange(replay_text_, std::string()); }
 
  private:
-  enum class Outcome { DeadlineReached, KeyArrived, SeekAsked };
+  enum class Outcome { DeadlineReached, KeyArrived, SeekAsked, GateNews };
+  // How often the online session's status is looked at for the page.
+  static constexpr common::RealNs kStatusEveryNs = 250'000'000;
 
   // Takes in the page's keys and requests and shows the picture until
   // `deadline_ns`, or until a key arrives when `until_key`.
@@ -172,6 +176,16 @@ class WebHost : public services::Host {
   void hand_over_sound(const services::Machine& machine);
   void rest_in_replay(services::Machine& machine);
   void play_sources(services::Machine& machine, const common::HostMoment& now);
+  // Online: holds the call until the gate opens, serving the page and the
+  // session meanwhile.
+  void wait_at_gate(services::Machine& machine, const common::HostMoment& now);
+  // Gives the browser its turn for about `ns`: in the page's sleep, or
+  // online in the session's, which the relay's news wakes too. True when
+  // the session had news.
+  bool rest(common::RealNs ns);
+  // The session's status on the page's status line (the match code, whom
+  // it waits for, the round trip).
+  void show_peer_status(common::RealNs now_ns);
   [[noreturn]] void stop_run();
   common::RealNs real_now_ns() { return page_.now_ns(); }
   // Seeking: whether this call passes silently (landing when it is the
@@ -228,6 +242,10 @@ class WebHost : public services::Host {
   int speed_percent_ = 100;
   bool held_ = false;  // Space: the replay waits for the next key
   bool speed_changed_ = false;
+  // Online.
+  bool gate_news_ends_serve_ = false;
+  std::string peer_status_;
+  common::RealNs next_status_ns_ = 0;
 };
 
 }  // namespace hosts::web

@@ -1,13 +1,14 @@
 // The page's program: the web session over the browser page, for as long as
 // the page is open. What the address asks for (?pace=PERCENT, ?trace) is
 // read once at the start, and the computer it asks for (?computer=2&level=hard,
-// ?demo).
+// ?demo), and the online match (?relay=URL&host, ?relay=URL&join=CODE).
 #include <ctime>
 #include <string>
 
 #include "hosts/common/recording_header.hpp"
 #include "hosts/web/browser_page.hpp"
 #include "hosts/web/web_session.hpp"
+#include "hosts/web/web_socket_link.hpp"
 #include "program_identity.hpp"
 #include "services/exit_status.hpp"
 
@@ -48,6 +49,17 @@ int main() {
            "replay it: " + app::kProgramName + " --replay " + name + "   (or --headless " + name +
            ")";
   };
+  // Online when the address asks (?relay=URL&host, &join=CODE); words it
+  // gets wrong are said on the status line, and the page plays as usual.
+  std::string online_error;
+  settings.online = hosts::web::online_ask_from_address(online_error);
+  if (!online_error.empty()) {
+    settings.online_refusal = std::string(app::kProgramName) + ": " + online_error;
+  }
+  settings.relay_link = [](const online::RelayLinkSettings& link) -> std::unique_ptr<online::Link> {
+    return hosts::web::make_web_socket_link(link);
+  };
+  settings.version = app::kVersion;
   hosts::web::WebSession(page, std::move(settings)).run();
   return services::kExitSuccess;
 }

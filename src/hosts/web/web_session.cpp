@@ -332,11 +332,24 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
       add_computer(settings_.computer, settings_.level);
     }
     run.hold_players();
+  } else if (settings_.online && settings_.relay_link) {
+    host.record_to(*recording);
+    online::RelayLinkSettings link;
+    link.url = settings_.online->relay;
+    link.request.kind =
+        settings_.online->hosting ? relay::Request::Kind::Host : relay::Request::Kind::Join;
+    link.request.code = settings_.online->code;
+    run.go_online(online_peer(*settings_.online, settings_.relay_link(link), settings_.version));
+    // One match: a code is the relay's for one match only.
+    settings_.online.reset();
   } else {
     host.record_to(*recording);
     const std::string title = add_computer(next.way.computer_cycles(), next.way.level);
     if (!title.empty()) {
       page_.set_status(title + " - recording this match: Save recording keeps it");
+    }
+    if (!settings_.online_refusal.empty()) {
+      page_.set_status(std::exchange(settings_.online_refusal, std::string()));
     }
   }
   // The end as every host takes it: the recording and the trace are whole.

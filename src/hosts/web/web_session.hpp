@@ -1,7 +1,7 @@
-// The page's whole life: a live match, recorded as it is played; when the
-// game ends, the farewell and the offer to start again; a recording dropped
-// on the page (during a match or after it) replayed exactly; and so on for
-// as long as the page is open.
+// The page's whole life: a live match (online when the address asks),
+// recorded as it is played; when the game ends, the farewell and the offer
+// to start again; a recording dropped on the page (during a match or after
+// it) replayed exactly; and so on for as long as the page is open.
 //
 // Runs over a Page, so a test can drive it with a fake one.
 #pragma once
@@ -19,8 +19,10 @@
 #include "hosts/common/script.hpp"
 #include "hosts/common/settings_file.hpp"
 #include "hosts/web/page_menu.hpp"
+#include "hosts/web/page_online.hpp"
 #include "hosts/web/page_pads.hpp"
 #include "hosts/web/web_page.hpp"
+#include "online/relay_link.hpp"
 
 namespace hosts::web {
 
@@ -47,6 +49,15 @@ struct SessionSettings {
   std::string relay_url;
   // The local time, for a kept match's name.
   std::function<std::tm()> local_time;
+  // Online (the address's ?relay=): the first live run is that match,
+  // through a link `relay_link` makes; later ones are played at the page's
+  // keyboard. `version` is said to the peer.
+  std::optional<OnlineAsk> online;
+  std::function<std::unique_ptr<online::Link>(const online::RelayLinkSettings&)> relay_link;
+  std::string version;
+  // Why the address's online play could not be read: said on the status
+  // line as the first live run starts, which is played at the keyboard.
+  std::string online_refusal;
 };
 
 // What the session keeps in the browser's storage, by name: the settings

@@ -1,0 +1,161 @@
+// The page online, in Debian's chromium, through a real zepra-relay on
+// 127.0.0.1: a page and the native program meet by the match code the host
+// shows and play a whole match with the same trace, either side hosting; a
+// relay that is not there, a code it refuses, or an address the page cannot
+// read, is said on the page, which plays on.
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { spawn } = require("node:child_process");
+const h = require("./harness.js");
+
+const relayBinary = process.env.ZEPRA_RELAY_BINARY || path.join(h.root, "build", "zepra-relay");
+const scripts = path.join(h.root, "tests", "online", "scripts");
+
+let server;
+let launched;
+let browser;
+let relay;
+let relayUrl;
+
+// Resolves to the first match of `pattern` in what `stream` says (bounded).
+function said(stream, pattern, what) {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`${what} never said ${pattern}: ${text}`)), 20000);
+    stream.on("data", (chunk) => {
+      text += chunk;
+      const found = pattern.exec(text);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found[1]);
+      }
+    });
+  });
+}
+
+test.before(async () => {
+  server = await h.serve();
+  launched = await h.launch();
+  browser = launched.context;
+  relay = spawn(relayBinary, ["--listen", "127.0.0.1:0"], { stdio: ["ignore", "ignore", "pipe"] });
+  relay.stderr.setEncoding("utf8");
+  relayUrl = "ws://127.0.0.1:" + (await said(relay.stderr, /listening on 127\.0\.0\.1:([0-9]+)\n/, "zepra-relay"));
+});
+test.after(async () => {
+  if (relay) relay.kill("SIGKILL");
+  if (launched) await launched.close();
+  if (server) await server.close();
+});
+
+// The native program headless on one of the online tests' scripts, online
+// as `online` asks, in a folder of its own; `ended` resolves to its status
+// and what it said.
+function native(script, online) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zepra-online-page-"));
+  const child = spawn(h.binary, ["--headless", path.join(scripts, script), ...online, "--relay", relayUrl,
+    "--trace", "trace.jsonl", "--online-timeout", "20"], { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
+  child.stderr.setEncoding("utf8");
+  let stderr = "";
+  child.stderr.on("data", (chunk) => { stderr += chunk; });
+  const ended = new Promise((resolve) => child.on("exit", (status) => resolve({ status, stderr })));
+  return { folder, child, ended, stderr: child.stderr };
+}
+
+// Opens the page online; the first picture comes once the match is on, so
+// only the page's start is waited for here.
+async function openOnline(query) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => window.Module && Module.zepraOnline);
+  return { page, problems };
+}
+
+function statusOf(page) {
+  return page.evaluate(() => document.getElementById("status").textContent);
+}
+
+async function codeShownBy(page) {
+  await page.waitForFunction(() => /match code [A-Z0-9]{4}-[A-Z0-9]{4}/.test(document.getElementById("status").textContent),
+    null, { timeout: 20000 });
+  return /match code ([A-Z0-9]{4}-[A-Z0-9]{4})/.exec(await statusOf(page))[1];
+}
+
+async function traceAtTheEnd(page) {
+  await page.waitForSelector("#over:not([hidden])", { timeout: 240000 });
+  return page.evaluate(() => Module.zepraPage.trace);
+}
+
+function assertWholeMatch(trace) {
+  assert.ok(trace.includes("IS THE WINNER"), "the match was played to its end");
+  assert.ok(trace.endsWith('{"op":"end_program"}\n'), "the trace is whole");
+}
+
+test("a page joins the native program's match by its code and plays it with the same trace", async () => {
+  const host = native("host.txt", ["--host"]);
+  const code = await said(host.stderr, /match code: ([A-Z0-9]{4}-[A-Z0-9]{4})\n/, "the host");
+  // Typed as a person might: small letters, no dash.
+  const typed = (code.slice(0, 4) + code.slice(5)).toLowerCase();
+  const { page, problems } = await openOnline(`?trace&relay=${encodeURIComponent(relayUrl)}&join=${typed}`);
+  const pageTrace = await traceAtTheEnd(page);
+  const { status, stderr } = await host.ended;
+  assert.equal(status, 0, stderr);
+  const nativeTrace = fs.readFileSync(path.join(host.folder, "trace.jsonl"), "utf8");
+  assertWholeMatch(nativeTrace);
+  assert.equal(pageTrace, nativeTrace, "the page's trace is the host's");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("the native program joins a page's match by the code the page shows, with the same trace", async () => {
+  const { page, problems } = await openOnline(`?trace&host&relay=${encodeURIComponent(relayUrl)}`);
+  const code = await codeShownBy(page);
+  // The joiner's script answers the prompts; its own cycle's keys steer.
+  const joiner = native("host.txt", ["--join", code]);
+  const pageTrace = await traceAtTheEnd(page);
+  const { status, stderr } = await joiner.ended;
+  assert.equal(status, 0, stderr);
+  const nativeTrace = fs.readFileSync(path.join(joiner.folder, "trace.jsonl"), "utf8");
+  assertWholeMatch(nativeTrace);
+  assert.equal(pageTrace, nativeTrace, "the page's trace is the joiner's");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a relay that is not there, a refused code and a damaged address are said on the page", async () => {
+  // A port nobody listens on: the relay's own port once it is gone is not
+  // at hand, so one is taken and let go.
+  const net = require("node:net");
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const cases = [
+    { query: `?host&relay=ws://127.0.0.1:${port}`, where: "#over-text", says: `cannot reach the relay at 127.0.0.1:${port}` },
+    { query: `?join=ZZZZ-ZZZZ&relay=${encodeURIComponent(relayUrl)}`, where: "#over-text", says: "the relay refused: no match has the code ZZZZ-ZZZZ" },
+    { query: "?host&relay=http://nowhere", where: "#status", says: "is no relay address" },
+    { query: `?join=nonsense&relay=${encodeURIComponent(relayUrl)}`, where: "#status", says: "join= takes a match code" },
+  ];
+  for (const { query, where, says } of cases) {
+    const { page, problems } = await openOnline(query);
+    await page.waitForFunction(([selector, text]) => document.querySelector(selector).textContent.includes(text),
+      [where, says], { timeout: 20000 });
+    if (where === "#status") {
+      // The page plays as usual: its first picture comes.
+      await page.waitForFunction(() => Module.zepraPage.stats.firstPictureMs !== null);
+    }
+    assert.deepEqual(problems.filter((problem) => !problem.includes("WebSocket")), [], query);
+    await page.close();
+  }
+});
