@@ -43,13 +43,14 @@ TEST(WindowMenu, EitherPadSteersTheMenuAndItsEnterChooses) {
   const hosts::common::PadMap pads;
   for (int cycle : {1, 2}) {
     SCOPED_TRACE(cycle);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("dpup", cycle)), MenuKey::Up);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("dpdown", cycle)), MenuKey::Down);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("dpleft", cycle)), MenuKey::Left);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("dpright", cycle)), MenuKey::Right);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("a", cycle)), MenuKey::Enter);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("start", cycle)), MenuKey::Enter);
-    EXPECT_EQ(hosts::sdl::menu_key_for_pad(*pads.keystroke("leftshoulder", cycle)), std::nullopt);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("dpup", cycle)), MenuKey::Up);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("dpdown", cycle)), MenuKey::Down);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("dpleft", cycle)), MenuKey::Left);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("dpright", cycle)), MenuKey::Right);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("a", cycle)), MenuKey::Enter);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("start", cycle)), MenuKey::Enter);
+    EXPECT_EQ(hosts::common::menu_key_for_pad(*pads.keystroke("leftshoulder", cycle)),
+              std::nullopt);
   }
 }
 

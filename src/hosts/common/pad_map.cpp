@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hosts/common/message_text.hpp"
+#include "hosts/common/pc_key_codes.hpp"
 #include "hosts/common/script.hpp"
 
 namespace hosts::common {
@@ -131,6 +132,22 @@ std::optional<CycleRole> StickDirections::move(int x, int y) {
   if (held_ == pushed) return std::nullopt;
   held_ = pushed;
   return pushed;
+}
+
+std::optional<MenuKey> menu_key_for_pad(const services::Keystroke& keystroke) {
+  struct Direction {
+    CycleRole role;
+    MenuKey key;
+  };
+  for (const Direction direction :
+       {Direction{CycleRole::Up, MenuKey::Up}, Direction{CycleRole::Down, MenuKey::Down},
+        Direction{CycleRole::Left, MenuKey::Left}, Direction{CycleRole::Right, MenuKey::Right}}) {
+    for (int player : {1, 2}) {
+      if (game_key(player, direction.role) == keystroke) return direction.key;
+    }
+  }
+  if (keystroke == services::Keystroke::character(pc_keys::kEnter)) return MenuKey::Enter;
+  return std::nullopt;
 }
 
 }  // namespace hosts::common

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/common/key_map.hpp"
+#include "hosts/common/menu_model.hpp"
 #include "services/keyboard.hpp"
 
 namespace hosts::common {
@@ -80,5 +81,9 @@ class StickDirections {
  private:
   std::optional<CycleRole> held_;
 };
+
+// The menu key a gamepad's keystroke gives: its cycle's up, down, left and
+// right (of either cycle), and Enter (the south button and Start).
+std::optional<MenuKey> menu_key_for_pad(const services::Keystroke& keystroke);
 
 }  // namespace hosts::common

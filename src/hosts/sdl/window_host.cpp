@@ -13,6 +13,7 @@
 
 #include "hosts/common/menu_picture.hpp"
 #include "hosts/common/output_file.hpp"
+#include "hosts/common/pad_map.hpp"
 #include "hosts/common/screenshot.hpp"
 #include "hosts/sdl/window_menu.hpp"
 #include "program_identity.hpp"
@@ -781,7 +782,7 @@ std::optional<common::RealNs> WindowHost::wait_in_menu(const services::Display& 
       if (const std::optional<PadInput::Result> pad = pads_->handle(event)) {
         handle_pad({{}, pad->pressed, pad->message}, nullptr);
         for (const services::Keystroke& keystroke : pad->keystrokes) {
-          const std::optional<common::MenuKey> menu_key = menu_key_for_pad(keystroke);
+          const std::optional<common::MenuKey> menu_key = common::menu_key_for_pad(keystroke);
           if (menu_key && !act_on(menu_->press(*menu_key))) break;
         }
         continue;

@@ -1,9 +1,6 @@
 // The window's keys and pads as the menu's keys.
 #include "hosts/sdl/window_menu.hpp"
 
-#include "hosts/common/key_map.hpp"
-#include "hosts/common/pc_key_codes.hpp"
-
 namespace hosts::sdl {
 
 std::optional<common::MenuKey> menu_key_for(SDL_Keycode symbol) {
@@ -28,24 +25,6 @@ std::optional<common::MenuKey> menu_key_for(SDL_Keycode symbol) {
     default:
       return std::nullopt;
   }
-}
-
-std::optional<common::MenuKey> menu_key_for_pad(const services::Keystroke& keystroke) {
-  struct Direction {
-    common::CycleRole role;
-    common::MenuKey key;
-  };
-  for (const Direction direction : {Direction{common::CycleRole::Up, common::MenuKey::Up},
-                                    Direction{common::CycleRole::Down, common::MenuKey::Down},
-                                    Direction{common::CycleRole::Left, common::MenuKey::Left},
-                                    Direction{common::CycleRole::Right, common::MenuKey::Right}}) {
-    for (int player : {1, 2}) {
-      if (common::game_key(player, direction.role) == keystroke) return direction.key;
-    }
-  }
-  if (keystroke == services::Keystroke::character(common::pc_keys::kEnter))
-    return common::MenuKey::Enter;
-  return std::nullopt;
 }
 
 common::MenuOutcome type_into_menu(common::MenuModel& menu, std::string_view utf8) {

@@ -1,7 +1,8 @@
 // The menu in the window: what the window's keys, text, pointer (a mouse,
-// or a finger, which SDL turns into the mouse's presses) and gamepads mean
+// or a finger, which SDL turns into the mouse's presses) mean
 // to the menu while it is open. The menu itself is hosts::common's
-// MenuModel; its picture is drawn over the held game's (menu_picture.hpp).
+// MenuModel; its picture is drawn over the held game's (menu_picture.hpp),
+// and a gamepad's menu keys are common::menu_key_for_pad (pad_map.hpp).
 //
 // Pure: it reads only the event data handed in and never calls SDL.
 #pragma once
@@ -20,10 +21,6 @@ namespace hosts::sdl {
 // Esc, Backspace; nullopt for keys whose text the menu takes instead
 // (digits, letters) or that mean nothing there.
 std::optional<common::MenuKey> menu_key_for(SDL_Keycode symbol);
-
-// The menu key a gamepad's keystroke gives: its cycle's up, down, left and
-// right (of either cycle), and Enter (the south button and Start).
-std::optional<common::MenuKey> menu_key_for_pad(const services::Keystroke& keystroke);
 
 // Hands text typed (UTF-8) to `menu`, a character at a time; returns the
 // first outcome that is not Stay, or Stay.

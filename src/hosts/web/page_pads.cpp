@@ -5,7 +5,6 @@
 #include <string>
 
 #include "hosts/common/key_map.hpp"
-#include "hosts/common/pc_key_codes.hpp"
 
 namespace hosts::web {
 
@@ -55,22 +54,7 @@ std::optional<common::MenuKey> PagePads::menu_key(const PageRequest& request) {
   // Every pad steers the menu, even one that steers no cycle in play.
   const std::optional<services::Keystroke> keystroke = pressed(request, 1, 0);
   if (!keystroke) return std::nullopt;
-  struct Direction {
-    common::CycleRole role;
-    common::MenuKey key;
-  };
-  for (const Direction direction : {Direction{common::CycleRole::Up, common::MenuKey::Up},
-                                    Direction{common::CycleRole::Down, common::MenuKey::Down},
-                                    Direction{common::CycleRole::Left, common::MenuKey::Left},
-                                    Direction{common::CycleRole::Right, common::MenuKey::Right}}) {
-    for (int player : {1, 2}) {
-      if (common::game_key(player, direction.role) == *keystroke) return direction.key;
-    }
-  }
-  if (*keystroke == services::Keystroke::character(common::pc_keys::kEnter)) {
-    return common::MenuKey::Enter;
-  }
-  return std::nullopt;
+  return common::menu_key_for_pad(*keystroke);
 }
 
 }  // namespace hosts::web
