@@ -159,3 +159,43 @@ test("a relay that is not there, a refused code and a damaged address are said o
     await page.close();
   }
 });
+
+// Types for the host page as a person would: no to the instructions, then
+// Space now and then to start each round and no to another match at its
+// end, until the match is over. The cycles are left to run into the walls,
+// so a match takes about a minute.
+async function answerPrompts(page) {
+  await page.waitForFunction(() => Module.zepraPage.stats.firstPictureMs !== null, null, { timeout: 20000 });
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  await page.keyboard.press("Shift+N");
+  while (await page.evaluate(() => document.getElementById("over").hidden)) {
+    await page.keyboard.press("Space");
+    // The prompts take capitals only (CapsLock on, as the game asks).
+    await page.keyboard.press("Shift+N");
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
+}
+
+test("two pages play a whole match through the relay with the same trace", async () => {
+  // Each page in a browser of its own, as two players have them: neither
+  // is a tab behind another, whose timers a browser may slow.
+  const other = await h.launch();
+  try {
+    const { page: hostPage, problems: hostProblems } = await openOnline(`?trace&host&relay=${encodeURIComponent(relayUrl)}`);
+    const code = await codeShownBy(hostPage);
+    const joinPage = await other.context.newPage();
+    const joinProblems = [];
+    joinPage.on("pageerror", (error) => joinProblems.push(String(error)));
+    await joinPage.goto(server.url + `?trace&relay=${encodeURIComponent(relayUrl)}&join=${code}`);
+    const typing = answerPrompts(hostPage);
+    const [hostTrace, joinTrace] = await Promise.all([traceAtTheEnd(hostPage), traceAtTheEnd(joinPage)]);
+    await typing;
+    assertWholeMatch(hostTrace);
+    assert.equal(joinTrace, hostTrace, "the joiner's trace is the host's");
+    assert.deepEqual(hostProblems, []);
+    assert.deepEqual(joinProblems, []);
+    await hostPage.close();
+  } finally {
+    await other.close();
+  }
+});
