@@ -1,8 +1,8 @@
 // The page's side of online play: what the address asks for (?relay=URL
-// with &host or &join=CODE) and the one WebSocket to the relay. The game
-// (src/hosts/web/web_socket_link.cpp) reads and decides everything; this
-// file only keeps what the socket brought until the game takes it, and
-// wakes the game's sleep when something came.
+// with &host, &join=CODE or &watch=CODE) and the one WebSocket to the
+// relay. The game (src/hosts/web/web_socket_link.cpp) reads and decides
+// everything; this file only keeps what the socket brought until the game
+// takes it, and wakes the game's sleep when something came.
 "use strict";
 
 (function () {
@@ -20,10 +20,9 @@
 
   Module.zepraOnline = {
     // The address's words, as given ("" when absent); host: 1 when asked.
-    relay() { return address.get("relay") || ""; },
+    // word(0) the relay, word(1) the code to join, word(2) the one to watch.
+    word(which) { return address.get(["relay", "join", "watch"][which]) || ""; },
     hosting() { return address.has("host") ? 1 : 0; },
-    joining() { return address.get("join") || ""; },
-    watching() { return address.has("watch") ? 1 : 0; },
 
     // Opens the socket; `request` is the first thing said once it is open.
     // An address the browser will not open closes at once, with its words.

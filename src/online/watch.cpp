@@ -31,20 +31,7 @@ std::string player_name(std::size_t stream) {
   return "PLAYER " + std::to_string(stream + 1);
 }
 
-std::unique_ptr<Link> watching_link(const WatchSettings& settings) {
-  RelayLinkSettings through;
-  through.url = settings.relay;
-  through.request.kind = relay::Request::Kind::Watch;
-  through.request.code = settings.match_code;
-  through.give_up_after = settings.silence_timeout;
-  // Each message comes with the relay's flag byte in front.
-  through.max_message_bytes = kMaxMessageBytes;
-  return make_relay_link(through);
-}
-
 }  // namespace
-
-Watch::Watch(WatchSettings settings) : Watch(settings, watching_link(settings)) {}
 
 Watch::Watch(WatchSettings settings, std::unique_ptr<Link> link)
     : settings_(std::move(settings)), link_(std::move(link)) {}

@@ -56,7 +56,8 @@ struct WatchSettings {
 
 class Watch final : public keys::KeySink, public keys::KeySource, public keys::KeyGate {
  public:
-  // The watch through the settings' relay; throws LinkError.
+  // The watch through the settings' relay (the desktop's link,
+  // session_links.cpp); throws LinkError.
   explicit Watch(WatchSettings settings);
   // Over a link of the caller's that delivers each player's messages behind
   // the relay's flag byte (relay/relay_wire.hpp), as a watching RelayLink

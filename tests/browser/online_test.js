@@ -1,7 +1,8 @@
 // The page online, in Debian's chromium, through a real zepra-relay on
 // 127.0.0.1: a page and the native program meet by the match code the host
-// shows and play a whole match with the same trace, either side hosting; a
-// relay that is not there, a code it refuses, or an address the page cannot
+// shows and play a whole match with the same trace, either side hosting;
+// pages watch two native players' match, from its start or come late, with
+// the players' trace; a relay that is not there, a code it refuses, or an address the page cannot
 // read, is said on the page, which plays on.
 "use strict";
 
@@ -15,6 +16,8 @@ const h = require("./harness.js");
 
 const relayBinary = process.env.ZEPRA_RELAY_BINARY || path.join(h.root, "build", "zepra-relay");
 const scripts = path.join(h.root, "tests", "online", "scripts");
+// A joiner that holds the match mid-way for a late spectator (the online tests' own).
+const holdingPlayer = path.join(path.dirname(h.binary), "tests", "online", "online_relay_test_player");
 
 let server;
 let launched;
@@ -131,6 +134,46 @@ test("the native program joins a page's match by the code the page shows, with t
   await page.close();
 });
 
+test("pages watch two native players' match, from its start and come late, with the host's trace", async () => {
+  const host = native("host.txt", ["--host"]);
+  const code = await said(host.stderr, /match code: ([A-Z0-9]{4}-[A-Z0-9]{4})\n/, "the host");
+  const watching = `?trace&relay=${encodeURIComponent(relayUrl)}&watch=${code.toLowerCase()}`;
+  const early = await openOnline(watching);
+  await early.page.waitForFunction((shown) => document.getElementById("status").textContent.includes(`watching the match ${shown}`),
+    code, { timeout: 20000 });
+  // The joiner holds the match mid-way (for 3 s at most) while a page
+  // comes late: that page runs silently to where the players stand, and
+  // watches live from there.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zepra-online-page-"));
+  const joiner = spawn(holdingPlayer, [relayUrl, code, path.join(scripts, "join.txt"), "300", "hold", "go"],
+    { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
+  joiner.stderr.setEncoding("utf8");
+  let joinerSaid = "";
+  joiner.stderr.on("data", (chunk) => { joinerSaid += chunk; });
+  const joinerEnded = new Promise((resolve) => joiner.on("exit", (status) => resolve(status)));
+  await said(joiner.stderr, /(holding)/, "the joiner");
+  const late = await openOnline(watching);
+  await late.page.waitForFunction((shown) => document.getElementById("status").textContent.includes(`watching the match ${shown}`),
+    code, { timeout: 20000 });
+  fs.writeFileSync(path.join(folder, "go"), "");
+  // A spectator types nothing: keys at its page go nowhere.
+  await early.page.keyboard.press("KeyW");
+  await early.page.keyboard.press("Digit8");
+  const traces = await Promise.all([traceAtTheEnd(early.page), traceAtTheEnd(late.page)]);
+  assert.equal(await joinerEnded, 0, joinerSaid);
+  const { status, stderr } = await host.ended;
+  assert.equal(status, 0, stderr);
+  const hostTrace = fs.readFileSync(path.join(host.folder, "trace.jsonl"), "utf8");
+  assertWholeMatch(hostTrace);
+  assert.equal(traces[0], hostTrace, "the page watching from the start has the host's trace");
+  const lateEnd = await late.page.evaluate(() => document.getElementById("over-text").textContent);
+  assert.equal(traces[1], hostTrace, `the page come late has the host's trace (it ended: ${lateEnd})`);
+  assert.deepEqual(early.problems, []);
+  assert.deepEqual(late.problems, []);
+  await early.page.close();
+  await late.page.close();
+});
+
 test("a relay that is not there, a refused code and a damaged address are said on the page", async () => {
   // A port nobody listens on: the relay's own port once it is gone is not
   // at hand, so one is taken and let go.
@@ -146,6 +189,7 @@ test("a relay that is not there, a refused code and a damaged address are said o
     { query: `?join=ZZZZ-ZZZZ&relay=${encodeURIComponent(relayUrl)}`, where: "#over-text", says: "the relay refused: no match has the code ZZZZ-ZZZZ" },
     { query: "?host&relay=http://nowhere", where: "#status", says: "is no relay address" },
     { query: `?join=nonsense&relay=${encodeURIComponent(relayUrl)}`, where: "#status", says: "join= takes a match code" },
+    { query: `?watch=ZZZZ-ZZZZ&relay=${encodeURIComponent(relayUrl)}`, where: "#over-text", says: "no match has the code ZZZZ-ZZZZ" },
   ];
   for (const { query, where, says } of cases) {
     const { page, problems } = await openOnline(query);

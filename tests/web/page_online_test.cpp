@@ -1,6 +1,6 @@
 // What the page's address asks of online play, read as the page reads it:
-// the relay's URL (ws:// or wss://), hosting or joining by a code, and a
-// line for the page when the words are wrong.
+// the relay's URL (ws:// or wss://), hosting, joining or watching by a
+// code, and a line for the page when the words are wrong.
 #include "hosts/web/page_online.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@ TEST(PageOnlineAsk, ReadsTheAddressAndSaysWhatIsWrongInOneLine) {
     const char* relay;
     bool host;
     const char* join;
-    // Asked: the relay's place and port, and the code joined ("" hosting).
+    const char* watch;
+    // Asked: the relay's place and port, and the code joined or watched
+    // ("" hosting).
     const char* place;
     const char* code;
     bool secure;
@@ -22,31 +24,36 @@ TEST(PageOnlineAsk, ReadsTheAddressAndSaysWhatIsWrongInOneLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"ws://127.0.0.1:7532", true, "", "127.0.0.1:7532", "", false, nullptr},
-      {"ws://relay.example", false, "abcd-efgh", "relay.example:7532", "ABCD-EFGH", false, nullptr},
-      {"wss://relay.example/zepra", false, "ABCDEFGH", "relay.example:443", "ABCD-EFGH", true,
+      {"ws://127.0.0.1:7532", true, "", "", "127.0.0.1:7532", "", false, nullptr},
+      {"ws://relay.example", false, "abcd-efgh", "", "relay.example:7532", "ABCD-EFGH", false,
        nullptr},
-      {"wss://relay.example:8443", true, "", "relay.example:8443", "", true, nullptr},
-      {"", false, "", nullptr, nullptr, false, ""},
-      {"", true, "", nullptr, nullptr, false, "online play needs a relay"},
-      {"", false, "ABCD-EFGH", nullptr, nullptr, false, "online play needs a relay"},
-      {"ws://relay.example", false, "", nullptr, nullptr, false, "neither host nor join"},
-      {"ws://relay.example", true, "ABCD-EFGH", nullptr, nullptr, false, "host and to join"},
-      {"http://relay.example", true, "", nullptr, nullptr, false, "is no relay address"},
-      {"ws://relay.example:99999", true, "", nullptr, nullptr, false, "from 1 to 65535"},
-      {"ws://relay.example", false, "ABCD-EFG0", nullptr, nullptr, false, "not 'ABCD-EFG0'"},
+      {"wss://relay.example/zepra", false, "ABCDEFGH", "", "relay.example:443", "ABCD-EFGH", true,
+       nullptr},
+      {"wss://relay.example:8443", true, "", "", "relay.example:8443", "", true, nullptr},
+      {"", false, "", "", nullptr, nullptr, false, ""},
+      {"", true, "", "", nullptr, nullptr, false, "online play needs a relay"},
+      {"", false, "ABCD-EFGH", "", nullptr, nullptr, false, "online play needs a relay"},
+      {"ws://relay.example", false, "", "", nullptr, nullptr, false, "neither host, join"},
+      {"ws://relay.example", true, "ABCD-EFGH", "", nullptr, nullptr, false, "host and to join"},
+      {"http://relay.example", true, "", "", nullptr, nullptr, false, "is no relay address"},
+      {"ws://relay.example:99999", true, "", "", nullptr, nullptr, false, "from 1 to 65535"},
+      {"ws://relay.example", false, "ABCD-EFG0", "", nullptr, nullptr, false, "not 'ABCD-EFG0'"},
+      // Watching: a code of its own word, never taken for a join.
+      {"ws://relay.example", false, "", "wxyz-2345", "relay.example:7532", "WXYZ-2345", false,
+       nullptr},
+      {"", false, "", "WXYZ-2345", nullptr, nullptr, false, "online play needs a relay"},
+      {"ws://relay.example", true, "", "WXYZ-2345", nullptr, nullptr, false, "watch and to play"},
+      {"ws://relay.example", false, "ABCD-EFGH", "WXYZ-2345", nullptr, nullptr, false,
+       "watch and to play"},
+      {"ws://relay.example", false, "", "WXYZ", nullptr, nullptr, false,
+       "watch= takes a match code"},
   };
-  {
-    // Watching is the desktop program's for now: said, never taken for a join.
-    std::string error;
-    EXPECT_FALSE(hosts::web::online_ask("ws://relay.example", false, "", error, true));
-    EXPECT_NE(error.find("does not watch matches yet"), std::string::npos) << error;
-  }
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.relay) + (c.host ? " host" : "") + " join=" + c.join);
+    SCOPED_TRACE(std::string(c.relay) + (c.host ? " host" : "") + " join=" + c.join +
+                 " watch=" + c.watch);
     std::string error;
     const std::optional<hosts::web::OnlineAsk> ask =
-        hosts::web::online_ask(c.relay, c.host, c.join, error);
+        hosts::web::online_ask(c.relay, c.host, c.join, error, c.watch);
     if (c.place == nullptr) {
       EXPECT_FALSE(ask);
       if (*c.error == '\0') {
@@ -61,6 +68,11 @@ TEST(PageOnlineAsk, ReadsTheAddressAndSaysWhatIsWrongInOneLine) {
     EXPECT_EQ(ask->relay.shown(), c.place);
     EXPECT_EQ(ask->relay.secure, c.secure);
     EXPECT_EQ(ask->hosting, c.host);
+    EXPECT_EQ(ask->watching, *c.watch != '\0');
+    const relay::Request::Kind asked = hosts::web::relay_link_settings(*ask).request.kind;
+    EXPECT_EQ(asked, *c.watch != '\0' ? relay::Request::Kind::Watch
+                     : c.host         ? relay::Request::Kind::Host
+                                      : relay::Request::Kind::Join);
     if (!c.host) {
       EXPECT_EQ(relay::shown(ask->code), c.code);
     }

@@ -1,9 +1,11 @@
 // The page's online match: its address read, its session made.
 #include "hosts/web/page_online.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "online/session.hpp"
+#include "online/watch.hpp"
 
 namespace hosts::web {
 
@@ -23,26 +25,60 @@ class SessionPeer final : public run::Peer {
   online::Session session_;
 };
 
+// A spectator: the merged stream in, nothing of its own out.
+class WatchPeer final : public run::Peer {
+ public:
+  WatchPeer(online::WatchSettings settings, std::unique_ptr<online::Link> link)
+      : watch_(std::move(settings), std::move(link)) {}
+  keys::KeySink& sink() override { return watch_; }
+  keys::KeyGate& gate() override { return watch_; }
+  keys::KeySource& source() override { return watch_; }
+  std::string status() const override { return watch_.status(); }
+  void finish() override { watch_.finish(); }
+  std::optional<hosts::common::SeekTarget> catch_up() override {
+    if (const std::optional<std::int64_t> at = watch_.catch_up_to()) {
+      return hosts::common::SeekTarget::at_time(*at);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  online::Watch watch_;
+};
+
+// A code of the address's, read or refused in a line naming the word.
+std::optional<relay::MatchCode> address_code(std::string_view word, std::string_view text,
+                                             std::string& error) {
+  std::optional<relay::MatchCode> code = relay::read_match_code(text);
+  if (!code) {
+    error = std::string(word) +
+            "= takes a match code of 8 letters and digits like ABCD-EFGH, not '" +
+            std::string(text.substr(0, 40)) + "'";
+  }
+  return code;
+}
+
 }  // namespace
 
 std::optional<OnlineAsk> online_ask(std::string_view relay_text, bool host,
-                                    std::string_view join_text, std::string& error, bool watch) {
+                                    std::string_view join_text, std::string& error,
+                                    std::string_view watch_text) {
   error.clear();
-  if (watch) {
-    error =
-        "the page does not watch matches yet: watch with zepra --watch CODE --relay URL, or "
-        "play here with host or join=CODE";
-    return std::nullopt;
-  }
+  const bool join = !join_text.empty();
+  const bool watch = !watch_text.empty();
   if (relay_text.empty()) {
-    if (host || !join_text.empty()) {
+    if (host || join || watch) {
       error = "online play needs a relay: add relay=ws://HOST:PORT (or wss://) to the address";
     }
     return std::nullopt;
   }
-  if (host == !join_text.empty()) {
+  if (watch && (host || join)) {
+    error = "the address asks to watch and to play at once: keep one of them";
+    return std::nullopt;
+  }
+  if (!watch && host == join) {
     error = host ? "the address asks to host and to join at once: keep one of them"
-                 : "the address names a relay but neither host nor join=CODE";
+                 : "the address names a relay but neither host, join=CODE nor watch=CODE";
     return std::nullopt;
   }
   OnlineAsk ask;
@@ -55,20 +91,35 @@ std::optional<OnlineAsk> online_ask(std::string_view relay_text, bool host,
   }
   ask.relay = *url;
   ask.hosting = host;
+  ask.watching = watch;
   if (!host) {
-    const std::optional<relay::MatchCode> code = relay::read_match_code(join_text);
-    if (!code) {
-      error = "join= takes a match code of 8 letters and digits like ABCD-EFGH, not '" +
-              std::string(join_text.substr(0, 40)) + "'";
-      return std::nullopt;
-    }
+    const std::optional<relay::MatchCode> code =
+        watch ? address_code("watch", watch_text, error) : address_code("join", join_text, error);
+    if (!code) return std::nullopt;
     ask.code = *code;
   }
   return ask;
 }
 
+online::RelayLinkSettings relay_link_settings(const OnlineAsk& ask) {
+  online::RelayLinkSettings link;
+  link.url = ask.relay;
+  link.request.kind = ask.watching  ? relay::Request::Kind::Watch
+                      : ask.hosting ? relay::Request::Kind::Host
+                                    : relay::Request::Kind::Join;
+  link.request.code = ask.code;
+  return link;
+}
+
 std::unique_ptr<run::Peer> online_peer(const OnlineAsk& ask, std::unique_ptr<online::Link> link,
                                        const std::string& version) {
+  if (ask.watching) {
+    online::WatchSettings settings;
+    settings.relay = ask.relay;
+    settings.match_code = ask.code;
+    settings.version = version;
+    return std::make_unique<WatchPeer>(std::move(settings), std::move(link));
+  }
   online::SessionSettings settings;
   settings.hosting = ask.hosting;
   settings.relay = ask.relay;

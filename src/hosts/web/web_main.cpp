@@ -1,7 +1,8 @@
 // The page's program: the web session over the browser page, for as long as
 // the page is open. What the address asks for (?pace=PERCENT, ?trace) is
 // read once at the start, and the computer it asks for (?computer=2&level=hard,
-// ?demo), and the online match (?relay=URL&host, ?relay=URL&join=CODE).
+// ?demo), and the online match (?relay=URL&host, ?relay=URL&join=CODE, or
+// ?relay=URL&watch=CODE to watch one).
 #include <ctime>
 #include <string>
 

@@ -334,12 +334,9 @@ std::optional<WebSession::Next> WebSession::play(const Next& next) {
     run.hold_players();
   } else if (settings_.online && settings_.relay_link) {
     host.record_to(*recording);
-    online::RelayLinkSettings link;
-    link.url = settings_.online->relay;
-    link.request.kind =
-        settings_.online->hosting ? relay::Request::Kind::Host : relay::Request::Kind::Join;
-    link.request.code = settings_.online->code;
-    run.go_online(online_peer(*settings_.online, settings_.relay_link(link), settings_.version));
+    run.go_online(online_peer(*settings_.online,
+                              settings_.relay_link(relay_link_settings(*settings_.online)),
+                              settings_.version));
     // One match: a code is the relay's for one match only.
     settings_.online.reset();
   } else {

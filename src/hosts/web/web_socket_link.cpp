@@ -50,15 +50,14 @@ EM_JS(int, zepra_online_send, (const std::uint8_t* bytes, int length, int unreli
 });
 EM_JS(void, zepra_online_close, (), { Module.zepraOnline.close(); });
 EM_JS(void, zepra_online_drop, (), { Module.zepraOnline.drop(); });
-// The address's words: 0 the relay, 1 the code to join.
+// The address's words: 0 the relay, 1 the code to join, 2 the one to watch.
 EM_JS(int, zepra_online_address_bytes, (int which), {
-  return lengthBytesUTF8(which === 0 ? Module.zepraOnline.relay() : Module.zepraOnline.joining()) + 1;
+  return lengthBytesUTF8(Module.zepraOnline.word(which)) + 1;
 });
 EM_JS(void, zepra_online_address_copy, (int which, char* into, int size), {
-  stringToUTF8(which === 0 ? Module.zepraOnline.relay() : Module.zepraOnline.joining(), into, size);
+  stringToUTF8(Module.zepraOnline.word(which), into, size);
 });
 EM_JS(int, zepra_online_address_host, (), { return Module.zepraOnline.hosting(); });
-EM_JS(int, zepra_online_address_watch, (), { return Module.zepraOnline.watching(); });
 EM_ASYNC_JS(void, zepra_online_sleep_ms, (double ms), { await Module.zepraPage.sleep(ms); });
 // clang-format on
 
@@ -241,8 +240,8 @@ class WebSocketLink final : public online::RelayLink {
 std::optional<OnlineAsk> online_ask_from_address(std::string& error) {
   const std::string relay_text = address_word(0);
   const std::string join_text = address_word(1);
-  return online_ask(relay_text, zepra_online_address_host() != 0, join_text, error,
-                    zepra_online_address_watch() != 0);
+  const std::string watch_text = address_word(2);
+  return online_ask(relay_text, zepra_online_address_host() != 0, join_text, error, watch_text);
 }
 
 std::unique_ptr<online::RelayLink> make_web_socket_link(const online::RelayLinkSettings& settings) {
