@@ -141,11 +141,12 @@ test("pages watch two native players' match, from its start and come late, with 
   const early = await openOnline(watching);
   await early.page.waitForFunction((shown) => document.getElementById("status").textContent.includes(`watching the match ${shown}`),
     code, { timeout: 20000 });
-  // The joiner holds the match mid-way (for 3 s at most) while a page
+  // The joiner holds the match mid-way (for 15 s at most, within the
+  // host's 20 s --online-timeout) while a page
   // comes late: that page runs silently to where the players stand, and
   // watches live from there.
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "zepra-online-page-"));
-  const joiner = spawn(holdingPlayer, [relayUrl, code, path.join(scripts, "join.txt"), "300", "hold", "go"],
+  const joiner = spawn(holdingPlayer, [relayUrl, code, path.join(scripts, "join.txt"), "300", "hold", "go", "15"],
     { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
   joiner.stderr.setEncoding("utf8");
   let joinerSaid = "";

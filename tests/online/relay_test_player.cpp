@@ -4,10 +4,12 @@
 //       plays the real game from SCRIPT and dies (SIGKILL) at poll POLLS
 //   relay_test_player URL CODE SCRIPT POLLS kill PID
 //       plays, kills process PID (the relay) at poll POLLS and plays on
-//   relay_test_player URL CODE SCRIPT POLLS hold FILE
+//   relay_test_player URL CODE SCRIPT POLLS hold FILE [SECONDS]
 //       plays, says "holding" on standard error at poll POLLS and plays on
-//       once FILE exists (after 3 s at most): the match stands mid-way
-//       while a test brings a spectator in
+//       once FILE exists (after SECONDS, 3 unless given, at most): the
+//       match stands mid-way while a test brings a spectator in; a test
+//       whose spectator is slow to come (a browser's page) waits longer,
+//       within the host's --online-timeout
 // Exit status: the run's; its one-line reason on standard error.
 #include <signal.h>
 
@@ -32,13 +34,13 @@ namespace {
 
 class HoldAtPoll final : public keys::KeySource {
  public:
-  HoldAtPoll(std::uint64_t polls, std::string until_file)
-      : polls_(polls), until_file_(std::move(until_file)) {}
+  HoldAtPoll(std::uint64_t polls, std::string until_file, std::chrono::seconds longest)
+      : polls_(polls), until_file_(std::move(until_file)), longest_(longest) {}
   void at_moment(const keys::HostMoment& now, const services::Machine&, keys::KeySink&) override {
     if (done_ || now.polls_done < polls_) return;
     done_ = true;
     std::cerr << "holding" << std::endl;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + longest_;
     while (!std::filesystem::exists(until_file_) && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -47,6 +49,7 @@ class HoldAtPoll final : public keys::KeySource {
  private:
   std::uint64_t polls_;
   std::string until_file_;
+  std::chrono::seconds longest_;
   bool done_ = false;
 };
 
@@ -82,8 +85,9 @@ int main(int argc, char** argv) {
     const hosts::common::Script script = hosts::common::load_script_file(args[2]);
     std::unique_ptr<keys::KeySource> fault;
     if (args[4] == "hold") {
-      if (args.size() != 6) return 2;
-      fault = std::make_unique<HoldAtPoll>(std::stoull(args[3]), args[5]);
+      if (args.size() != 6 && args.size() != 7) return 2;
+      const std::chrono::seconds longest(args.size() == 7 ? std::stoi(args[6]) : 3);
+      fault = std::make_unique<HoldAtPoll>(std::stoull(args[3]), args[5], longest);
     } else {
       const pid_t victim =
           args[4] == "vanish" ? getpid() : (args.size() == 6 ? std::stoi(args[5]) : 0);
