@@ -24,9 +24,7 @@ constexpr auto kHeartbeatEvery = std::chrono::milliseconds(200);
 // A heartbeat this close to due goes out when the peer's news has woken
 // this side anyway: a window at rest then wakes for the peer alone.
 constexpr auto kHeartbeatEarly = std::chrono::milliseconds(80);
-// The game held this long, or silence this long (heartbeats come every
-// 200 ms), shows as waiting.
-constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
+// Silence this long (heartbeats come every 200 ms) shows as waiting.
 constexpr auto kShowSilenceAfter = std::chrono::milliseconds(700);
 constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(300);
@@ -355,10 +353,7 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
   adapt_delay();
   send_update_if_due(false);
 
-  if (waiting_at_ != now) {
-    waiting_at_ = now;
-    waiting_since_ = at;
-  }
+  gate_wait_.asked(now, at);
   std::vector<WireEvent> to_send;
   Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
   try {
@@ -375,6 +370,7 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
         services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }
   if (verdict == Lockstep::Verdict::Wait) {
+    gate_wait_.held();
     if (peer_left_) {
       fail(peer_name() + " left the game");
       end_session();
@@ -386,7 +382,8 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
     // side's word. A prompt where nobody has typed is no such hold: two
     // idle players may wait for ever.
     const bool held_by_peer = !now.resting || lockstep_.awaits_answer(now.polls_done);
-    const Clock::time_point held_since = std::max({waiting_since_, peer_advanced_at_, spoke_at_});
+    const Clock::time_point held_since =
+        std::max({gate_wait_.since(), peer_advanced_at_, spoke_at_});
     if (held_by_peer && at - held_since > settings_.peer_timeout) {
       fail(peer_name() + " is stuck: no progress for " +
            std::to_string(settings_.peer_timeout.count() / 1000) + " s");
@@ -402,7 +399,10 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
           at + std::chrono::duration_cast<Clock::duration>(
                    std::chrono::duration<double, std::milli>(timing_.round_trip_ms() / 2.0));
     }
-    if (at < *hold_until_) return false;
+    if (at < *hold_until_) {
+      gate_wait_.held();
+      return false;
+    }
     held_rest_ = now.polls_done;
     hold_until_.reset();
   }
@@ -411,10 +411,11 @@ bool Session::open(const keys::HostMoment& now, const services::Machine& machine
     // Before the first prompt is answered the sides are still meeting
     // (the first progress comes a round trip after the handshake): not a
     // stall of play.
-    const double waited_ms = std::chrono::duration<double, std::milli>(at - waiting_since_).count();
+    const double waited_ms =
+        std::chrono::duration<double, std::milli>(at - gate_wait_.since()).count();
     if (waited_ms >= 1.0 && answered_a_prompt_) stalls_ms_.push_back(waited_ms);
-    waiting_since_ = at;
   }
+  gate_wait_.went(at);
   return true;
 }
 
@@ -452,8 +453,8 @@ std::string Session::status() const {
     return "joining " + settings_.address + ":" + std::to_string(settings_.port) + " (Esc: menu)";
   }
   const Clock::time_point at = Clock::now();
-  const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;
-  if (at - last_heard_ > kShowSilenceAfter || held) return "waiting for " + peer_name();
+  if (at - last_heard_ > kShowSilenceAfter || gate_wait_.shows_waiting(at))
+    return "waiting for " + peer_name();
   std::string text =
       peer_name() + " at " + peer_address_ + ", round trip " +
       std::to_string(static_cast<int>(std::lround(std::max(0.0, timing_.round_trip_ms())))) +

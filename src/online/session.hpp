@@ -37,6 +37,7 @@
 #include "keys/host_moment.hpp"
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
+#include "online/gate_wait.hpp"
 #include "online/link.hpp"
 #include "online/link_timing.hpp"
 #include "online/lockstep.hpp"
@@ -184,8 +185,7 @@ class Session final : public keys::KeySink, public keys::KeySource, public keys:
   Clock::time_point spoke_at_;
   std::optional<keys::HostMoment> hashed_at_;
   std::uint64_t rest_hash_ = 0;
-  std::optional<keys::HostMoment> waiting_at_;
-  Clock::time_point waiting_since_;
+  GateWait gate_wait_;
   std::optional<std::uint64_t> held_rest_;
   std::optional<Clock::time_point> hold_until_;
   std::vector<double> stalls_ms_;

@@ -16,9 +16,8 @@ namespace online {
 
 namespace {
 
-// As for a player: a hold this long, or silence this long (heartbeats come
-// every 200 ms), shows as waiting; a second of silence is noted.
-constexpr auto kShowWaitingAfter = std::chrono::milliseconds(300);
+// As for a player: silence this long (heartbeats come every 200 ms) shows
+// as waiting; a second of silence is noted.
 constexpr auto kShowSilenceAfter = std::chrono::milliseconds(700);
 constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 // A late spectator lands this far behind the slower player (at most the
@@ -177,10 +176,7 @@ bool Watch::open(const keys::HostMoment& now, const services::Machine& machine, 
       quiet_noted_ = false;
     }
   }
-  if (waiting_at_ != now) {
-    waiting_at_ = now;
-    waiting_since_ = at;
-  }
+  gate_wait_.asked(now, at);
   std::vector<WireEvent> nothing;
   Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
   try {
@@ -196,6 +192,7 @@ bool Watch::open(const keys::HostMoment& now, const services::Machine& machine, 
         services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
   }
   if (verdict == Lockstep::Verdict::Wait) {
+    gate_wait_.held();
     // Whatever came before the end has been played out: say why it ends.
     if (link_ended_) {
       fail(*link_ended_);
@@ -203,6 +200,7 @@ bool Watch::open(const keys::HostMoment& now, const services::Machine& machine, 
     }
     return false;
   }
+  gate_wait_.went(at);
   return true;
 }
 
@@ -231,9 +229,8 @@ std::string Watch::status() const {
     return "watching the match " + code + ": waiting for it to begin (Esc cancels)";
   }
   const Clock::time_point at = Clock::now();
-  const bool held = waiting_at_ && !waiting_at_->resting && at - waiting_since_ > kShowWaitingAfter;
   // A closed link leaves what came before it to play out: still watching.
-  if ((!link_ended_ && at - last_heard_ > kShowSilenceAfter) || held) {
+  if ((!link_ended_ && at - last_heard_ > kShowSilenceAfter) || gate_wait_.shows_waiting(at)) {
     return "watching the match " + code + ": waiting for the players";
   }
   return "watching the match " + code + " at the relay " + settings_.relay.shown();

@@ -33,6 +33,7 @@
 #include "keys/host_moment.hpp"
 #include "keys/key_gate.hpp"
 #include "keys/key_source.hpp"
+#include "online/gate_wait.hpp"
 #include "online/lockstep.hpp"
 #include "online/relay_link.hpp"
 #include "online/wire.hpp"
@@ -112,8 +113,7 @@ class Watch final : public keys::KeySink, public keys::KeySource, public keys::K
   std::array<bool, Lockstep::kPlayers> heard_update_{};
   bool caught_up_ = false;
   std::int64_t machine_now_ns_ = 0;
-  std::optional<keys::HostMoment> waiting_at_;
-  Clock::time_point waiting_since_;
+  GateWait gate_wait_;
   bool quiet_noted_ = false;
   bool on_noted_ = false;
 };

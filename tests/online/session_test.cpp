@@ -14,9 +14,12 @@
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/script.hpp"
 #include "hosts/headless/headless_session.hpp"
+#include "keys/host_moment.hpp"
 #include "online/in_process_link.hpp"
 #include "online/wire.hpp"
 #include "run/run.hpp"
+#include "services/host.hpp"
+#include "services/machine.hpp"
 
 namespace {
 
@@ -300,3 +303,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Two sessions driven by hand, as a host that sleeps to the game's time
+// drives them: the game calls the gate at a moment, and between calls the
+// host serves the link (the page and the window show the status then).
+class DrivenPair {
+ public:
+  DrivenPair() {
+    auto [host_end, join_end] = online::make_in_process_links();
+    host_ = std::make_unique<online::Session>(settings_for(true, std::chrono::seconds(10)),
+                                              std::move(host_end));
+    joiner_ = std::make_unique<online::Session>(settings_for(false, std::chrono::seconds(10)),
+                                                std::move(join_end));
+  }
+  // Both sides' gates at their first moment, until both let the game go.
+  void meet() {
+    const keys::HostMoment first{1, 0, false, false};
+    bool host_open = false;
+    bool joiner_open = false;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!(host_open && joiner_open) && Clock::now() < until) {
+      host_open = host_open || host_->open(first, host_machine_, keys::LocalTyping::Maybe);
+      joiner_open = joiner_open || joiner_->open(first, joiner_machine_, keys::LocalTyping::Maybe);
+      serve_both(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(host_open && joiner_open) << host_->status();
+  }
+  // The host's game moves on by a pause the joiner's has not made yet, and
+  // asks the gate at the moment after it.
+  bool host_pauses(int counts) {
+    host_machine_.idle_pause(counts);
+    return host_->open({2, 0, false, false}, host_machine_, keys::LocalTyping::Maybe);
+  }
+  // Both sides serve the link for `how_long` of real time.
+  void serve_both(std::chrono::milliseconds how_long) {
+    const auto until = Clock::now() + how_long;
+    do {
+      host_->serve(std::chrono::milliseconds(2));
+      joiner_->serve(std::chrono::milliseconds(2));
+    } while (Clock::now() < until);
+  }
+  online::Session& host() { return *host_; }
+
+ private:
+  services::NullHost null_host_;
+  services::Machine host_machine_{null_host_};
+  services::Machine joiner_machine_{null_host_};
+  std::unique_ptr<online::Session> host_;
+  std::unique_ptr<online::Session> joiner_;
+};
+
+TEST(OnlineSession, TheStatusSaysWaitingOnlyWhileTheGameIsHeldForThePeer) {
+  struct Case {
+    const char* name;
+    // The host's game pauses this long (counts of 1 ms) before its next
+    // call, past the joiner's promised progress: held until the joiner
+    // moves on. None: the host sleeps through a pause of the game's
+    // (the crash's 800 ms) after the gate let it go, and asks nothing.
+    int held_by_pause_counts;
+    bool says_waiting;
+  };
+  const Case cases[] = {
+      {"AsleepThroughAPauseAfterTheGateLetTheGameGo", 0, false},
+      {"HeldAtTheGateForThePeersProgress", 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrivenPair pair;
+    pair.meet();
+    if (c.held_by_pause_counts > 0) {
+      EXPECT_FALSE(pair.host_pauses(c.held_by_pause_counts));
+    }
+    // Longer than a hold takes to show, shorter than a silence does.
+    pair.serve_both(std::chrono::milliseconds(450));
+    EXPECT_EQ(pair.host().status().starts_with("waiting for PLAYER 2"), c.says_waiting)
+        << pair.host().status();
+  }
+}
