@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "hosts/common/gate_hold.hpp"
 #include "hosts/common/menu_picture.hpp"
 #include "hosts/common/output_file.hpp"
 #include "hosts/common/pad_map.hpp"
@@ -315,25 +316,16 @@ std::string WindowHost::replay_place_text() const {
 
 void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now,
                               keys::KeySink* keyboard) {
-  bool waited = false;
-  for (;;) {
-    bool open = false;
-    try {
-      open = run_.gate()->open(now, machine, keys::LocalTyping::Maybe);
-    } catch (const services::ProgramEnd&) {
-      stopped_by_host_ = true;
-      throw;
-    }
-    if (open) break;
-    waited = true;
-    gate_news_ends_serve_ = true;
-    const Outcome outcome = serve(machine.display(), keyboard, kNever, true);
-    gate_news_ends_serve_ = false;
-    if (outcome == Outcome::StopAsked) stop_run();
-  }
-  // The game stood still while it waited: the schedule moves on with it, so
-  // the steps that follow keep their pace instead of racing to catch up.
-  if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
+  common::hold_at_gate(
+      *run_.gate(), now, machine, pacer_, stopped_by_host_,
+      [&] {
+        // The window's events, and the link's news, end the wait.
+        gate_news_ends_serve_ = true;
+        const Outcome outcome = serve(machine.display(), keyboard, kNever, true);
+        gate_news_ends_serve_ = false;
+        if (outcome == Outcome::StopAsked) stop_run();
+      },
+      [this] { return real_now_ns(); });
 }
 
 void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {

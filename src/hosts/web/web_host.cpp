@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/common/frame_view.hpp"
+#include "hosts/common/gate_hold.hpp"
 #include "hosts/common/key_map.hpp"
 #include "hosts/common/message_text.hpp"
 #include "hosts/common/pc_key_codes.hpp"
@@ -281,24 +282,15 @@ void WebHost::play_sources(services::Machine& machine, const common::HostMoment&
 }
 
 void WebHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now) {
-  bool waited = false;
-  for (;;) {
-    bool open = false;
-    try {
-      open = run_.gate()->open(now, machine, keys::LocalTyping::Maybe);
-    } catch (const services::ProgramEnd&) {
-      stopped_by_host_ = true;
-      throw;
-    }
-    if (open) break;
-    waited = true;
-    gate_news_ends_serve_ = true;
-    serve(machine, kNever, true);
-    gate_news_ends_serve_ = false;
-  }
-  // The game stood still while it waited: the schedule moves on with it, so
-  // the steps that follow keep their pace instead of racing to catch up.
-  if (waited) pacer_.anchor(machine.now_ns(), real_now_ns());
+  common::hold_at_gate(
+      *run_.gate(), now, machine, pacer_, stopped_by_host_,
+      [&] {
+        // The page's keys and requests, and the session's news, end the wait.
+        gate_news_ends_serve_ = true;
+        serve(machine, kNever, true);
+        gate_news_ends_serve_ = false;
+      },
+      [this] { return real_now_ns(); });
 }
 
 bool WebHost::rest(common::RealNs ns) {

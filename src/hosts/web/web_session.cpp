@@ -1,4 +1,5 @@
-// Runs the game again and again in the page, each run on a fresh machine.
+// Runs the game again and again in the page, each run on a fresh machine
+// (run::play_runs, as the window restarts).
 #include "hosts/web/web_session.hpp"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "hosts/common/text_out.hpp"
 #include "hosts/web/web_host.hpp"
 #include "run/run.hpp"
+#include "run/runs.hpp"
 
 namespace hosts::web {
 
@@ -146,25 +148,6 @@ WebSession::WebSession(Page& page, SessionSettings settings)
 
 WebSession::~WebSession() = default;
 
-void WebSession::run(std::optional<int> runs) {
-  Next next{std::nullopt, way_of_address(settings_.computer, settings_.level)};
-  for (int done = 0;; ++done) {
-    if (runs && done >= *runs) {
-      serve_requests();
-      return;
-    }
-    if (std::optional<Next> asked = play(next)) {
-      next = std::move(*asked);
-      continue;
-    }
-    if (runs && done + 1 >= *runs) {
-      serve_requests();
-      return;
-    }
-    next = wait_for_next();
-  }
-}
-
 void WebSession::keep_choice(const common::MenuOutcome& outcome) {
   using Kind = common::MenuOutcome::Kind;
   if (outcome.kind == Kind::Play) {
@@ -273,133 +256,166 @@ std::optional<WebSession::Next> WebSession::next_for(const WayToPlay& way) {
   }
 }
 
-std::optional<WebSession::Next> WebSession::play(const Next& next) {
-  const std::optional<common::Script>& replay = next.replay;
-  std::optional<LiveRecording> recording;
-  run::RunSettings run_settings;
-  // A replay records too, once taken over (T).
-  recording.emplace(settings_.recording_name ? settings_.recording_name()
-                                             : std::string("zepra-match.txt"));
-  run_settings.recording = &recording->out();
-  if (settings_.recording_header) {
-    run_settings.recording_header = settings_.recording_header(recording->file_name());
-  }
-  common::StringTextOut trace_text;
-  if (settings_.trace) run_settings.trace = &trace_text;
-  run::Run run(run_settings);
+class WebSession::PageRun final : public run::OneRun<Next> {
+ public:
+  // `next` stays where run::play_runs keeps it until this part is gone.
+  PageRun(WebSession& session, const Next& next)
+      : session_(session), page_(session.page_), next_(next) {}
 
-  WebHost host(page_, settings_.pace_percent, run);
-  host_ = &host;
-  {
-    const std::string cycles = next.way.computer_cycles();
-    host.set_pads(pads_, cycles == "both" ? 3 : cycles.empty() ? 0 : cycles[0] - '0');
+  run::RunSettings settings() override {
+    run::RunSettings run_settings;
+    // A replay records too, once taken over (T).
+    const SessionSettings& settings = session_.settings_;
+    recording_.emplace(settings.recording_name ? settings.recording_name()
+                                               : std::string("zepra-match.txt"));
+    run_settings.recording = &recording_->out();
+    if (settings.recording_header) {
+      run_settings.recording_header = settings.recording_header(recording_->file_name());
+    }
+    if (settings.trace) run_settings.trace = &trace_text_;
+    return run_settings;
   }
-  if (menu_) {
-    host.set_menu(*menu_);
-    host.set_key_map(key_map_);
-    if (first_run_) host.show_menu_hint();
+
+  services::Host& set_up(run::Run& run) override {
+    SessionSettings& settings = session_.settings_;
+    WebHost& host = host_.emplace(page_, settings.pace_percent, run);
+    session_.host_ = &host;
+    {
+      const std::string cycles = next_.way.computer_cycles();
+      host.set_pads(session_.pads_, cycles == "both" ? 3 : cycles.empty() ? 0 : cycles[0] - '0');
+    }
+    if (session_.menu_) {
+      host.set_menu(*session_.menu_);
+      host.set_key_map(session_.key_map_);
+      if (session_.first_run_) host.show_menu_hint();
+    }
+    session_.first_run_ = false;
+    session_.last_was_replay_ = next_.replay.has_value();
+    // The computer plays as it does in the window: after the page's own
+    // keys, player 1's first.
+    const auto add_computer = [&](std::string_view cycles, std::string_view level) {
+      common::ComputerPlayers computer = common::computer_players(cycles, level, run.state());
+      for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
+        run.add_player(std::move(source));
+      }
+      run.describe_players(computer.title, computer.attract_mode);
+      return computer.title;
+    };
+    if (next_.replay) {
+      page_replay_ = page_replay_of(*next_.replay);
+      player_.emplace(page_replay_->script, outputs_);
+      host.replay_from(*player_, page_replay_->script.name);
+      // One silent run maps the rounds for the timeline and the seeking
+      // keys. A long one takes a while: the browser has its turn now and
+      // then.
+      index_ = common::index_replay(page_replay_->script, [this] { page_.sleep(0); });
+      host.seek_in(*index_);
+      host.share_replay_as(next_.replay->name, session_.replay_text_);
+      session_.replay_name_ = next_.replay->name;
+      host.record_once_taken_over(*recording_);
+      run.hold_recording();
+      // T hands one cycle to the computer (?computer=1 or 2) from that moment.
+      if (settings.computer == "1" || settings.computer == "2") {
+        add_computer(settings.computer, settings.level);
+      }
+      run.hold_players();
+    } else if (settings.online && settings.relay_link) {
+      host.record_to(*recording_);
+      run.go_online(online_peer(*settings.online,
+                                settings.relay_link(relay_link_settings(*settings.online)),
+                                settings.version));
+      // One match: a code is the relay's for one match only.
+      settings.online.reset();
+    } else {
+      host.record_to(*recording_);
+      const std::string title = add_computer(next_.way.computer_cycles(), next_.way.level);
+      if (!title.empty()) {
+        page_.set_status(title + " - recording this match: Save recording keeps it");
+      }
+      if (!settings.online_refusal.empty()) {
+        page_.set_status(std::exchange(settings.online_refusal, std::string()));
+      }
+    }
+    return host;
   }
-  first_run_ = false;
-  std::optional<PageReplay> page_replay;
-  NoOutputs outputs;
-  std::optional<common::ScriptPlayer> player;
-  std::optional<common::ReplayIndex> index;
-  last_was_replay_ = replay.has_value();
-  // The computer plays as it does in the window: after the page's own
-  // keys, player 1's first.
-  const auto add_computer = [&](std::string_view cycles, std::string_view level) {
-    common::ComputerPlayers computer = common::computer_players(cycles, level, run.state());
-    for (std::unique_ptr<keys::KeySource>& source : computer.sources) {
-      run.add_player(std::move(source));
-    }
-    run.describe_players(computer.title, computer.attract_mode);
-    return computer.title;
-  };
-  if (replay) {
-    page_replay = page_replay_of(*replay);
-    player.emplace(page_replay->script, outputs);
-    host.replay_from(*player, page_replay->script.name);
-    // One silent run maps the rounds for the timeline and the seeking keys.
-    // A long one takes a while: the browser has its turn now and then.
-    index = common::index_replay(page_replay->script, [this] { page_.sleep(0); });
-    host.seek_in(*index);
-    host.share_replay_as(replay->name, replay_text_);
-    replay_name_ = replay->name;
-    host.record_once_taken_over(*recording);
-    run.hold_recording();
-    // T hands one cycle to the computer (?computer=1 or 2) from that moment.
-    if (settings_.computer == "1" || settings_.computer == "2") {
-      add_computer(settings_.computer, settings_.level);
-    }
-    run.hold_players();
-  } else if (settings_.online && settings_.relay_link) {
-    host.record_to(*recording);
-    run.go_online(online_peer(*settings_.online,
-                              settings_.relay_link(relay_link_settings(*settings_.online)),
-                              settings_.version));
-    // One match: a code is the relay's for one match only.
-    settings_.online.reset();
-  } else {
-    host.record_to(*recording);
-    const std::string title = add_computer(next.way.computer_cycles(), next.way.level);
-    if (!title.empty()) {
-      page_.set_status(title + " - recording this match: Save recording keeps it");
-    }
-    if (!settings_.online_refusal.empty()) {
-      page_.set_status(std::exchange(settings_.online_refusal, std::string()));
-    }
-  }
-  // The end as every host takes it: the recording and the trace are whole.
+
   // A replay seeking back (or far ahead) runs again from the start or from
   // a checkpoint, on a new machine and with a new player (resumed at the
   // checkpoint's place), silently up to the place wanted.
-  const common::RunEnd end = run.play(host, [&](const common::RunAgainTo& again) {
-    player.emplace(page_replay->script, outputs);
-    if (again.from != nullptr) player->resume_at(again.from->player);
-    host.replay_started_again(*player);
-    run.run_silently_to(again.target);
-    if (again.take_over) {
+  void again(run::Run& run, const common::RunAgainTo& target) override {
+    player_.emplace(page_replay_->script, outputs_);
+    if (target.from != nullptr) player_->resume_at(target.from->player);
+    host_->replay_started_again(*player_);
+    run.run_silently_to(target.target);
+    if (target.take_over) {
       run.record_from_next_start();
-      host.take_over_at_landing();
+      host_->take_over_at_landing();
     }
-  });
-  page_.set_timeline({}, -1.0, {});
-  // A replay not taken over recorded nothing of its own.
-  if (replay && !host.taken_over()) recording.reset();
-  if (replay && host.taken_over()) last_was_replay_ = false;
-  if (recording) {
-    last_recording_ = recording->text();
-    last_recording_name_ = recording->file_name();
-  }
-  if (settings_.trace) page_.append_trace(trace_text.text());
-  host.program_ended(run.machine());
-  host_ = nullptr;
-  last_picture_ = host.last_picture();
-  // A live match that got past the title is kept for "Replay a match".
-  if (menu_ && recording && (!replay || host.taken_over()) && run.state().rounds_started > 0) {
-    keep_match(replay ? WayToPlay{} : next.way, recording->text(), run.state().scores.player1,
-               run.state().scores.player2);
-  }
-  if (std::optional<common::Script> dropped = host.take_replay()) {
-    replay_text_ = host.take_replay_text();
-    return Next{std::move(dropped), {}};
-  }
-  if (host.chosen_way()) {
-    if (std::optional<Next> chosen = next_for(*host.chosen_way())) return chosen;
   }
 
-  std::string message = end.error_line;
-  if (message.empty() && replay && !host.taken_over()) {
-    message = "The replay of " + replay->name + " has ended.";
-    if (page_replay->skipped > 0) {
-      message += " (" + std::to_string(page_replay->skipped) +
-                 " shot and dump lines were left out: the page writes no files.)";
+  // The end as every host takes it: the recording and the trace are whole.
+  int close(run::Run&, const common::RunEnd& end) override {
+    page_.set_timeline({}, -1.0, {});
+    // A replay not taken over recorded nothing of its own.
+    if (next_.replay && !host_->taken_over()) recording_.reset();
+    if (next_.replay && host_->taken_over()) session_.last_was_replay_ = false;
+    if (recording_) {
+      session_.last_recording_ = recording_->text();
+      session_.last_recording_name_ = recording_->file_name();
     }
+    if (session_.settings_.trace) page_.append_trace(trace_text_.text());
+    return end.exit_status;
   }
-  last_message_ = message;
-  page_.game_over(message);
-  return std::nullopt;
-}
+
+  // The last screen, and what the page asked for meanwhile or asks for
+  // there.
+  std::optional<Next> next(run::Run& run, const common::RunEnd& end) override {
+    WebHost& host = *host_;
+    host.program_ended(run.machine());
+    session_.host_ = nullptr;
+    session_.last_picture_ = host.last_picture();
+    // A live match that got past the title is kept for "Replay a match".
+    if (session_.menu_ && recording_ && (!next_.replay || host.taken_over()) &&
+        run.state().rounds_started > 0) {
+      session_.keep_match(next_.replay ? WayToPlay{} : next_.way, recording_->text(),
+                          run.state().scores.player1, run.state().scores.player2);
+    }
+    std::optional<Next> asked;
+    if (std::optional<common::Script> dropped = host.take_replay()) {
+      session_.replay_text_ = host.take_replay_text();
+      asked = Next{std::move(dropped), {}};
+    } else if (host.chosen_way()) {
+      asked = session_.next_for(*host.chosen_way());
+    }
+    if (!asked) {
+      std::string message = end.error_line;
+      if (message.empty() && next_.replay && !host.taken_over()) {
+        message = "The replay of " + next_.replay->name + " has ended.";
+        if (page_replay_->skipped > 0) {
+          message += " (" + std::to_string(page_replay_->skipped) +
+                     " shot and dump lines were left out: the page writes no files.)";
+        }
+      }
+      session_.last_message_ = message;
+      page_.game_over(message);
+    }
+    // The host goes before the page lingers.
+    host_.reset();
+    return session_.after_run(std::move(asked));
+  }
+
+ private:
+  WebSession& session_;
+  Page& page_;
+  const Next& next_;
+  common::StringTextOut trace_text_;
+  std::optional<LiveRecording> recording_;
+  std::optional<WebHost> host_;
+  std::optional<PageReplay> page_replay_;
+  NoOutputs outputs_;
+  std::optional<common::ScriptPlayer> player_;
+  std::optional<common::ReplayIndex> index_;
+};
 
 std::optional<WebSession::Next> WebSession::menu_after_end() {
   std::optional<Next> next;
@@ -483,6 +499,29 @@ WebSession::Next WebSession::wait_for_next() {
     }
     page_.sleep(kEndedSleepNs);
   }
+}
+
+void WebSession::run(std::optional<int> runs) {
+  runs_allowed_ = runs;
+  runs_ended_ = 0;
+  if (runs && *runs <= 0) {
+    serve_requests();
+    return;
+  }
+  run::play_runs<Next>(Next{std::nullopt, way_of_address(settings_.computer, settings_.level)},
+                       [this](const Next& next) -> std::unique_ptr<run::OneRun<Next>> {
+                         return std::make_unique<PageRun>(*this, next);
+                       });
+}
+
+std::optional<WebSession::Next> WebSession::after_run(std::optional<Next> asked) {
+  ++runs_ended_;
+  if (runs_allowed_ && runs_ended_ >= *runs_allowed_) {
+    serve_requests();
+    return std::nullopt;
+  }
+  if (asked) return asked;
+  return wait_for_next();
 }
 
 }  // namespace hosts::web

@@ -92,10 +92,15 @@ class WebSession {
     std::optional<common::Script> replay;
     common::WayToPlay way;
   };
-  // One run of the game, live (as `next.way` plays) or as a replay of
-  // `next.replay`. Returns what the page asked for meanwhile (a recording
-  // dropped on it, a way chosen in the menu), if anything.
-  std::optional<Next> play(const Next& next);
+  // The page's part in one run (run::play_runs restarts the page as it
+  // does the window): live (as `next.way` plays) or a replay of
+  // `next.replay`, from its set-up to the page lingering at its end.
+  class PageRun;
+
+  // After a run (its end said, or a way asked for meanwhile: a recording
+  // dropped on the page, a way chosen in the menu): what to run next, once
+  // one asks for a run; nothing once the runs a test allows are done.
+  std::optional<Next> after_run(std::optional<Next> asked);
   // After the game's end: serves the requests made so far; returns what to
   // run next once one asks for a run.
   std::optional<Next> serve_requests();
@@ -131,6 +136,9 @@ class WebSession {
   PagePads pads_;
   bool first_run_ = true;
   std::string last_message_;  // what the end of the last run said
+  // A test's limit on the runs, and the runs ended so far.
+  std::optional<int> runs_allowed_;
+  int runs_ended_ = 0;
 };
 
 }  // namespace hosts::web
