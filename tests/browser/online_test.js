@@ -2,7 +2,7 @@
 // 127.0.0.1: a page and the native program meet by the match code the host
 // shows and play a whole match with the same trace, either side hosting;
 // pages watch two native players' match, from its start or come late, with
-// the players' trace; a relay that is not there, a code it refuses, or an address the page cannot
+// the players' trace; Esc gives a page's wait for its peer up; a relay that is not there, a code it refuses, or an address the page cannot
 // read, is said on the page, which plays on.
 "use strict";
 
@@ -203,6 +203,22 @@ test("a relay that is not there, a refused code and a damaged address are said o
     assert.deepEqual(problems.filter((problem) => !problem.includes("WebSocket")), [], query);
     await page.close();
   }
+});
+
+test("Esc while a page waits to be joined gives the wait up, says why, and opens the menu", async () => {
+  const { page, problems } = await openOnline(`?host&relay=${encodeURIComponent(relayUrl)}`);
+  await codeShownBy(page);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("over-text").textContent.includes("cancelled before the online match began"),
+    null, { timeout: 20000 });
+  await page.waitForFunction(() => Module.zepraPage.menuIsOpen === true, null, { timeout: 5000 });
+  // The menu's choices work: 1 plays two at this keyboard, recorded as ever.
+  await page.keyboard.press("Digit1");
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("recording this match"),
+    null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => Module.zepraPage.menuIsOpen), false);
+  assert.deepEqual(problems.filter((problem) => !problem.includes("WebSocket")), []);
+  await page.close();
 });
 
 // Types for the host page as a person would: no to the instructions, then

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "hosts/common/script_file.hpp"
 #include "hosts/headless/headless_session.hpp"
 #include "hosts/web/web_page.hpp"
+#include "online/relay_link.hpp"
 
 namespace {
 
@@ -896,6 +899,95 @@ TEST(PagePads, SteerTheMenuAndChooseInIt) {
   page.ask(800, pad("start", "2"));
   run_menu_session(page, 2);
   EXPECT_TRUE(said(page.statuses, "you vs computer (normal)"));
+}
+
+// A relay that has not paired the page yet: the link stays Waiting, and it
+// rests in the page's sleep as the browser's WebSocket does (in real time
+// too, since the session times its waits by the real clock). Its close is
+// noted with the menu's openings so far.
+class UnpairedRelayLink final : public online::RelayLink {
+ public:
+  UnpairedRelayLink(FakePage& page, std::string code, std::optional<std::size_t>& closed_at_menus)
+      : page_(page), code_(std::move(code)), closed_at_menus_(closed_at_menus) {}
+  State state() const override { return closed_ ? State::Closed : State::Waiting; }
+  std::string closed_reason() const override { return closed_ ? "this side left" : ""; }
+  std::string peer_address() const override { return {}; }
+  std::size_t max_message_bytes() const override { return 1024; }
+  bool send(std::span<const std::uint8_t>, Delivery) override { return false; }
+  std::optional<std::vector<std::uint8_t>> receive() override { return std::nullopt; }
+  bool wait(std::chrono::nanoseconds longest) override {
+    const std::int64_t before = page_.now_ns();
+    page_.sleep(longest.count());
+    std::this_thread::sleep_for(std::chrono::nanoseconds(page_.now_ns() - before));
+    return false;
+  }
+  void wake() override {}
+  int wait_fd() const override { return -1; }
+  void close(std::chrono::milliseconds) override {
+    if (!closed_) closed_at_menus_ = page_.menu_states.size();
+    closed_ = true;
+  }
+  std::string match_code() const override { return code_; }
+
+ private:
+  FakePage& page_;
+  std::string code_;
+  std::optional<std::size_t>& closed_at_menus_;
+  bool closed_ = false;
+};
+
+TEST(PageOnline, EscWhileWaitingForThePeerCancelsTheWaitAndOpensTheMenu) {
+  struct Case {
+    const char* name;
+    bool host;
+    const char* join;
+    const char* watch;
+    // In the menu: "1" plays two at this keyboard; Esc goes back to the end.
+    const char* menu_key;
+  };
+  const Case cases[] = {
+      {"hosting, then two players", true, "", "", "1"},
+      {"joining, then back at the end", false, "ABCD-EFGH", "", "Escape"},
+      {"watching, then two players", false, "", "WXYZ-2345", "1"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FakePage page(20'000 * kMs);
+    page.press(300, "Escape", "Escape");
+    page.press(700, test.menu_key, test.menu_key);
+    page.press(900, "N");
+    page.ask(1200, save());
+    hosts::web::SessionSettings settings = with_menu();
+    std::string error;
+    settings.online =
+        hosts::web::online_ask("ws://relay.example:7600", test.host, test.join, error, test.watch);
+    ASSERT_TRUE(settings.online) << error;
+    std::optional<std::size_t> closed_at_menus;
+    settings.relay_link = [&](const online::RelayLinkSettings&) {
+      return std::make_unique<UnpairedRelayLink>(page, test.host ? "" : "ABCD-EFGH",
+                                                 closed_at_menus);
+    };
+    settings.version = "test";
+    run_menu_session(page, 2, settings);
+
+    // The wait ended at once, the link closed, before the menu opened over
+    // the end with the reason.
+    const std::string note = "zepra: cancelled before the online match began";
+    EXPECT_EQ(closed_at_menus, std::optional<std::size_t>(0));
+    ASSERT_FALSE(page.endings.empty());
+    EXPECT_EQ(page.endings.front(), note);
+    EXPECT_TRUE(said(page.statuses, note));
+    EXPECT_EQ(page.menu_states, (std::vector<bool>{true, false}));
+    if (std::string(test.menu_key) == "1") {
+      // Two players at this keyboard, recorded as ever.
+      EXPECT_EQ(page.endings.size(), 1u);
+      ASSERT_EQ(page.files.size(), 1u);
+      EXPECT_NE(page.files[0].second.find("key N\n"), std::string::npos) << page.files[0].second;
+    } else {
+      // Back at the end: the offer to play again stands, with the reason.
+      EXPECT_EQ(page.endings, (std::vector<std::string>{note, note}));
+    }
+  }
 }
 
 }  // namespace

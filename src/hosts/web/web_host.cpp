@@ -18,6 +18,7 @@
 #include "hosts/common/script_file.hpp"
 #include "hosts/web/dom_keys.hpp"
 #include "program_identity.hpp"
+#include "services/exit_status.hpp"
 
 namespace hosts::web {
 
@@ -282,6 +283,7 @@ void WebHost::play_sources(services::Machine& machine, const common::HostMoment&
 }
 
 void WebHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now) {
+  waiting_to_begin_ = !gate_opened_;
   common::hold_at_gate(
       *run_.gate(), now, machine, pacer_, stopped_by_host_,
       [&] {
@@ -291,6 +293,8 @@ void WebHost::wait_at_gate(services::Machine& machine, const common::HostMoment&
         gate_news_ends_serve_ = false;
       },
       [this] { return real_now_ns(); });
+  waiting_to_begin_ = false;
+  gate_opened_ = true;
 }
 
 bool WebHost::rest(common::RealNs ns) {
@@ -318,7 +322,19 @@ void WebHost::show_peer_status(common::RealNs now_ns) {
 
 void WebHost::stop_run() {
   stopped_by_host_ = true;
-  throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+  throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess, {}};
+}
+
+void WebHost::cancel_wait() {
+  menu_asked_ = false;
+  cancel_asked_ = false;
+  menu_at_end_ = menu_ != nullptr;
+  stopped_by_host_ = true;
+  const std::string note =
+      std::string(app::kProgramName) + ": cancelled before the online match began";
+  page_.set_status(note);
+  throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess,
+                             note};
 }
 
 WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadline_ns,
@@ -349,6 +365,10 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
       }
       handle_request(std::move(*request));
     }
+    // Waiting for the peer to begin, the menu's Esc gives the wait up
+    // first: the peer is not left waiting on a menu, and the menu opens at
+    // the run's end, over the reason.
+    if (waiting_to_begin_ && (menu_asked_ || cancel_asked_) && !stop_asked_) cancel_wait();
     if (menu_asked_ && menu_ != nullptr && !stop_asked_) {
       // The game's clock stands still while the menu is open.
       const common::RealNs held_ns = hold_in_menu();
@@ -452,6 +472,7 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
       result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape);
   if (escape) {
     if (run_.attract_mode() && !key.repeat) stop_asked_ = true;
+    if (waiting_to_begin_ && !key.repeat) cancel_asked_ = true;
     return false;
   }
   keys::KeySink& keyboard = run_.typist_sink(machine);

@@ -129,6 +129,11 @@ class WebHost : public services::Host {
   // demonstration. Set before replay_from. The menu must outlive the host.
   void set_menu(PageMenu& menu) { menu_ = &menu; }
   const std::optional<common::WayToPlay>& chosen_way() const { return chosen_way_; }
+  // Esc (or the menu button) while the run waits for its online peer to
+  // begin (to be joined, to join, the match to start) cancels the wait:
+  // the run ends with that reason, and the menu is to open at the end
+  // (menu_at_end()), where its choices work as ever.
+  bool menu_at_end() const { return menu_at_end_; }
   // "ESC: MENU" below the picture until the first key.
   void show_menu_hint();
   // Which keys type what (the settings' `classic` or `arrows`).
@@ -187,6 +192,8 @@ class WebHost : public services::Host {
   // it waits for, the round trip).
   void show_peer_status(common::RealNs now_ns);
   [[noreturn]] void stop_run();
+  // Ends the run that waits for its peer to begin, saying so.
+  [[noreturn]] void cancel_wait();
   common::RealNs real_now_ns() { return page_.now_ns(); }
   // Seeking: whether this call passes silently (landing when it is the
   // target), a seek asked for meanwhile, the replay's keys, the timeline.
@@ -244,6 +251,11 @@ class WebHost : public services::Host {
   bool speed_changed_ = false;
   // Online.
   bool gate_news_ends_serve_ = false;
+  // Held at the gate before it ever opened: the peer has not begun.
+  bool gate_opened_ = false;
+  bool waiting_to_begin_ = false;
+  bool cancel_asked_ = false;  // Esc without a menu, while waiting to begin
+  bool menu_at_end_ = false;
   std::string peer_status_;
   common::RealNs next_status_ns_ = 0;
 };

@@ -399,9 +399,10 @@ class WebSession::PageRun final : public run::OneRun<Next> {
       session_.last_message_ = message;
       page_.game_over(message);
     }
+    const bool menu = host.menu_at_end();
     // The host goes before the page lingers.
     host_.reset();
-    return session_.after_run(std::move(asked));
+    return session_.after_run(std::move(asked), menu);
   }
 
  private:
@@ -514,7 +515,8 @@ void WebSession::run(std::optional<int> runs) {
                        });
 }
 
-std::optional<WebSession::Next> WebSession::after_run(std::optional<Next> asked) {
+std::optional<WebSession::Next> WebSession::after_run(std::optional<Next> asked, bool menu) {
+  if (!asked && menu && menu_) asked = menu_after_end();
   ++runs_ended_;
   if (runs_allowed_ && runs_ended_ >= *runs_allowed_) {
     serve_requests();

@@ -1,7 +1,8 @@
 // The page's whole life: a live match (online when the address asks),
 // recorded as it is played; when the game ends, the farewell and the offer
 // to start again; a recording dropped on the page (during a match or after
-// it) replayed exactly; and so on for as long as the page is open.
+// it) replayed exactly; and so on for as long as the page is open. Its runs
+// follow one another on run::play_runs, as the window's do.
 //
 // Runs over a Page, so a test can drive it with a fake one.
 #pragma once
@@ -100,7 +101,8 @@ class WebSession {
   // After a run (its end said, or a way asked for meanwhile: a recording
   // dropped on the page, a way chosen in the menu): what to run next, once
   // one asks for a run; nothing once the runs a test allows are done.
-  std::optional<Next> after_run(std::optional<Next> asked);
+  // With `menu`, the menu opens at the end first (an online wait given up).
+  std::optional<Next> after_run(std::optional<Next> asked, bool menu);
   // After the game's end: serves the requests made so far; returns what to
   // run next once one asks for a run.
   std::optional<Next> serve_requests();
