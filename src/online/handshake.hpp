@@ -1,4 +1,4 @@
-// The handshake's words, shared by a player's session and a spectator's:
+// The handshake's words, shared by a player's peer channel and a spectator's:
 // how a side names a version, and what it says when two differ. The three
 // handshake messages keep their layout in every protocol (wire.hpp), so a
 // side can always name the other's version.

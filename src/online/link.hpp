@@ -1,8 +1,8 @@
-// A link: what carries one side's messages to one peer and back. The session
-// (session.hpp) speaks the protocol over it and knows nothing of the
-// transport; ENet between two machines (enet_link.hpp), an in-process pair
-// for tests (in_process_link.hpp) and a WebSocket to a relay all sit behind
-// this one interface.
+// A link: what carries one side's messages to one peer and back. The peer
+// channel (peer_channel.hpp) speaks the protocol over it and knows nothing
+// of the transport; ENet between two machines (enet_link.hpp), an
+// in-process pair for tests (in_process_link.hpp) and a WebSocket to a
+// relay all sit behind this one interface.
 //
 // The contract every link keeps:
 //   - A message is a whole run of bytes, at most `max_message_bytes()` long
@@ -23,7 +23,7 @@
 //     Messages that came before the close can still be received after
 //     state() says Closed: take them all before looking at the state.
 //   - Nothing here reads a message or keeps time for the protocol: a peer
-//     that stays open and says nothing is the session's business.
+//     that stays open and says nothing is the peer channel's business.
 //
 // Waiting: `wait()` rests in the operating system until a message or a
 // change of state may be there, `wake()` is called (from any thread), or the

@@ -1,4 +1,4 @@
-// What a player's session measures of its link to the peer, and the input
+// What a player's peer channel measures of its link to the peer, and the input
 // delay it makes of it: the round trip (from the handshake, then from the
 // stamps that updates echo), the updates the peer lost (from their numbers),
 // and the delay policy. No network here; the caller passes its clock.

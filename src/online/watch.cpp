@@ -7,6 +7,7 @@
 
 #include "online/display_hash.hpp"
 #include "online/handshake.hpp"
+#include "online/link_news.hpp"
 #include "online/stream_intake.hpp"
 #include "relay/relay_wire.hpp"
 #include "services/exit_status.hpp"
@@ -16,10 +17,6 @@ namespace online {
 
 namespace {
 
-// As for a player: silence this long (heartbeats come every 200 ms) shows
-// as waiting; a second of silence is noted.
-constexpr auto kShowSilenceAfter = std::chrono::milliseconds(700);
-constexpr auto kQuietNoteAfter = std::chrono::milliseconds(1000);
 // A late spectator lands this far behind the slower player (at most the
 // players' input delay, so both players' keys for it are already here) ...
 constexpr std::int64_t kCatchUpShortNs = 10 * 50'000'000LL;
@@ -33,7 +30,9 @@ std::string player_name(std::size_t stream) {
 }  // namespace
 
 Watch::Watch(WatchSettings settings, std::unique_ptr<Link> link)
-    : settings_(std::move(settings)), link_(std::move(link)) {}
+    : settings_(std::move(settings)),
+      link_(std::move(link)),
+      liveness_("the players", true, settings_.silence_timeout, settings_.notes) {}
 
 Watch::~Watch() = default;
 
@@ -65,22 +64,22 @@ bool Watch::serve(std::chrono::nanoseconds longest) {
 }
 
 bool Watch::take_news(Clock::time_point until) {
-  bool news = false;
-  for (;;) {
-    while (auto message = link_->receive()) {
-      news = true;
-      last_heard_ = Clock::now();
-      handle_packet(*message);
-      if (failure_) return true;
-    }
-    if (!link_ended_) {
-      follow_link_state();
-      if (link_ended_) news = true;
-    }
-    const Clock::time_point now = Clock::now();
-    if (news || now >= until || link_ended_) return news;
-    link_->wait(until - now);
-  }
+  return take_link_news(
+      *link_, until,
+      [this](const std::vector<std::uint8_t>& message) {
+        liveness_.heard(Clock::now());
+        handle_packet(message);
+        return !failure_;
+      },
+      [this] {
+        LinkLook look;
+        if (!link_ended_) {
+          follow_link_state();
+          look.news = link_ended_.has_value();
+        }
+        look.stop = link_ended_.has_value();
+        return look;
+      });
 }
 
 void Watch::follow_link_state() {
@@ -152,9 +151,8 @@ bool Watch::open(const keys::HostMoment& now, const services::Machine& machine, 
                                "zepra: stopped waiting for the match " + code_text()};
   }
   if (!failure_ && !on_ && link_ended_) fail(*link_ended_);
-  if (!failure_ && on_ && !link_ended_ && at - last_heard_ > settings_.silence_timeout) {
-    fail("the players are gone: no word for " +
-         std::to_string(settings_.silence_timeout.count() / 1000) + " s");
+  if (!failure_ && on_ && !link_ended_) {
+    if (const std::optional<std::string> gone = liveness_.gone(at)) fail(*gone);
   }
   if (!failure_ && !on_ && settings_.wait_for_start && at - started_ > *settings_.wait_for_start) {
     fail("the match " + code_text() + " did not begin within " +
@@ -167,15 +165,7 @@ bool Watch::open(const keys::HostMoment& now, const services::Machine& machine, 
     on_noted_ = true;
   }
   if (!on_) return false;
-  if (settings_.notes != nullptr && !link_ended_) {
-    if (!quiet_noted_ && at - last_heard_ > kQuietNoteAfter) {
-      *settings_.notes << "zepra: waiting for the players (no word for a second)\n";
-      quiet_noted_ = true;
-    } else if (quiet_noted_ && at - last_heard_ < kQuietNoteAfter) {
-      *settings_.notes << "zepra: the players are back\n";
-      quiet_noted_ = false;
-    }
-  }
+  if (!link_ended_) liveness_.note_quiet(at);
   gate_wait_.asked(now, at);
   std::vector<WireEvent> nothing;
   Lockstep::Verdict verdict = Lockstep::Verdict::Wait;
@@ -230,7 +220,7 @@ std::string Watch::status() const {
   }
   const Clock::time_point at = Clock::now();
   // A closed link leaves what came before it to play out: still watching.
-  if ((!link_ended_ && at - last_heard_ > kShowSilenceAfter) || gate_wait_.shows_waiting(at)) {
+  if ((!link_ended_ && liveness_.shows_silence(at)) || gate_wait_.shows_waiting(at)) {
     return "watching the match " + code + ": waiting for the players";
   }
   return "watching the match " + code + " at the relay " + settings_.relay.shown();

@@ -35,6 +35,7 @@
 #include "keys/key_source.hpp"
 #include "online/gate_wait.hpp"
 #include "online/lockstep.hpp"
+#include "online/peer_liveness.hpp"
 #include "online/relay_link.hpp"
 #include "online/wire.hpp"
 #include "services/machine.hpp"
@@ -102,7 +103,7 @@ class Watch final : public keys::KeySink, public keys::KeySource, public keys::K
   std::unique_ptr<Link> link_;
   Lockstep lockstep_ = Lockstep::observer();
   Clock::time_point started_ = Clock::now();
-  Clock::time_point last_heard_ = Clock::now();
+  PeerLiveness liveness_;
   // The host's welcome has come: the match is on.
   bool on_ = false;
   bool cancelled_ = false;
@@ -114,7 +115,6 @@ class Watch final : public keys::KeySink, public keys::KeySource, public keys::K
   bool caught_up_ = false;
   std::int64_t machine_now_ns_ = 0;
   GateWait gate_wait_;
-  bool quiet_noted_ = false;
   bool on_noted_ = false;
 };
 

@@ -1,60 +1,27 @@
 // The players and the peer of a run.
 #include "run/cast.hpp"
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "online/watch.hpp"
+#include "run/online_peers.hpp"
 
 namespace run {
 
 namespace {
 
-class SessionPeer final : public Peer {
- public:
-  explicit SessionPeer(const online::SessionSettings& settings) : session_(settings) {}
-  keys::KeySink& sink() override { return session_; }
-  keys::KeyGate& gate() override { return session_; }
-  keys::KeySource& source() override { return session_; }
-  std::string status() const override { return session_.status(); }
-  void finish() override { session_.finish(); }
-
- private:
-  online::Session session_;
-};
-
-// A spectator: the merged stream in, nothing of its own out.
-class WatchPeer final : public Peer {
- public:
-  explicit WatchPeer(const online::SessionSettings& settings) : watch_(watch_settings(settings)) {}
-  keys::KeySink& sink() override { return watch_; }
-  keys::KeyGate& gate() override { return watch_; }
-  keys::KeySource& source() override { return watch_; }
-  std::string status() const override { return watch_.status(); }
-  void finish() override { watch_.finish(); }
-  std::optional<hosts::common::SeekTarget> catch_up() override {
-    if (const std::optional<std::int64_t> at = watch_.catch_up_to()) {
-      return hosts::common::SeekTarget::at_time(*at);
-    }
-    return std::nullopt;
-  }
-
- private:
-  static online::WatchSettings watch_settings(const online::SessionSettings& settings) {
-    online::WatchSettings watch;
-    watch.relay = *settings.relay;
-    watch.match_code = *settings.match_code;
-    watch.version = settings.version;
-    watch.silence_timeout = settings.peer_timeout;
-    watch.wait_for_start = settings.wait_for_join;
-    watch.notes = settings.notes;
-    return watch;
-  }
-  online::Watch watch_;
-};
+online::WatchSettings watch_settings(const online::SessionSettings& settings) {
+  online::WatchSettings watch;
+  watch.relay = *settings.relay;
+  watch.match_code = *settings.match_code;
+  watch.version = settings.version;
+  watch.silence_timeout = settings.peer_timeout;
+  watch.wait_for_start = settings.wait_for_join;
+  watch.notes = settings.notes;
+  return watch;
+}
 
 }  // namespace
 
@@ -84,7 +51,7 @@ void add_players(Run& run, const hosts::common::PlayerChoice& choice, bots::BotP
 }
 
 std::unique_ptr<Peer> online_peer(const online::SessionSettings& settings) {
-  if (settings.watching) return std::make_unique<WatchPeer>(settings);
+  if (settings.watching) return std::make_unique<WatchPeer>(watch_settings(settings));
   return std::make_unique<SessionPeer>(settings);
 }
 

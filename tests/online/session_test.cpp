@@ -17,6 +17,7 @@
 #include "keys/host_moment.hpp"
 #include "online/in_process_link.hpp"
 #include "online/wire.hpp"
+#include "run/online_peers.hpp"
 #include "run/run.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
@@ -38,21 +39,6 @@ online::SessionSettings settings_for(bool hosting, std::chrono::seconds timeout)
   return settings;
 }
 
-// The session as a run's peer, as the desktop makes it, over any link.
-class SessionPeer final : public run::Peer {
- public:
-  SessionPeer(bool hosting, std::unique_ptr<Link> link, std::chrono::seconds timeout)
-      : session_(settings_for(hosting, timeout), std::move(link)) {}
-  keys::KeySink& sink() override { return session_; }
-  keys::KeyGate& gate() override { return session_; }
-  keys::KeySource& source() override { return session_; }
-  std::string status() const override { return session_.status(); }
-  void finish() override { session_.finish(); }
-
- private:
-  online::Session session_;
-};
-
 // One honest side: the real game, headless, typing `script` through the
 // session on `link`, in its own thread.
 class HonestSide {
@@ -60,7 +46,8 @@ class HonestSide {
   HonestSide(bool hosting, std::unique_ptr<Link> link, const std::string& script,
              std::chrono::seconds timeout = std::chrono::seconds(3))
       : script_(hosts::common::parse_script(script, "honest")) {
-    match_.go_online(std::make_unique<SessionPeer>(hosting, std::move(link), timeout));
+    match_.go_online(
+        std::make_unique<run::SessionPeer>(settings_for(hosting, timeout), std::move(link)));
     thread_ = std::thread([this] {
       hosts::common::MemorySink outputs;
       result_ = hosts::headless::run_script(match_, script_, outputs);

@@ -24,6 +24,7 @@
 #include "online/session.hpp"
 #include "online/wire.hpp"
 #include "relay/relay_wire.hpp"
+#include "run/online_peers.hpp"
 #include "run/run.hpp"
 
 namespace {
@@ -121,22 +122,6 @@ class TeeLink final : public Link {
   bool joiner_;
 };
 
-template <typename Online>
-class OnlinePeer final : public run::Peer {
- public:
-  template <typename Settings>
-  OnlinePeer(Settings settings, std::unique_ptr<Link> link)
-      : online_(std::move(settings), std::move(link)) {}
-  keys::KeySink& sink() override { return online_; }
-  keys::KeyGate& gate() override { return online_; }
-  keys::KeySource& source() override { return online_; }
-  std::string status() const override { return online_.status(); }
-  void finish() override { online_.finish(); }
-
- private:
-  Online online_;
-};
-
 // One side of the match (a player or the spectator) running the real game
 // headless from `script` in a thread of its own, its trace and recording
 // kept in memory.
@@ -205,7 +190,7 @@ online::WatchSettings watch_settings() {
 std::unique_ptr<run::Peer> spectator(FanOutLink*& link) {
   auto owned = std::make_unique<FanOutLink>();
   link = owned.get();
-  return std::make_unique<OnlinePeer<online::Watch>>(watch_settings(), std::move(owned));
+  return std::make_unique<run::WatchPeer>(watch_settings(), std::move(owned));
 }
 
 std::string host_script() {
@@ -228,11 +213,11 @@ TEST(Watch, ASpectatorThatTypesPlaysTheWholeMatchThePlayersPlayed) {
   Side watcher(spectator(fan_out), host_script() + join_script());
   auto [host_link, join_link] = online::make_in_process_links();
   Side host(
-      std::make_unique<OnlinePeer<online::Session>>(
+      std::make_unique<run::SessionPeer>(
           player_settings(true), std::make_unique<TeeLink>(std::move(host_link), *fan_out, false)),
       host_script());
   Side join(
-      std::make_unique<OnlinePeer<online::Session>>(
+      std::make_unique<run::SessionPeer>(
           player_settings(false), std::make_unique<TeeLink>(std::move(join_link), *fan_out, true)),
       join_script());
   ASSERT_EQ(host.result().exit_status, 0) << host.result().error_line;
@@ -334,12 +319,10 @@ TEST(Watch, ALinkGoneMidMatchIsPlayedOutThenSaid) {
   auto [host_link, join_link] = online::make_in_process_links();
   auto host_tee = std::make_unique<TeeLink>(std::move(host_link), *fan_out, false);
   auto join_tee = std::make_unique<TeeLink>(std::move(join_link), *fan_out, true);
-  Side host(
-      std::make_unique<OnlinePeer<online::Session>>(player_settings(true), std::move(host_tee)),
-      host_script());
-  Side join(
-      std::make_unique<OnlinePeer<online::Session>>(player_settings(false), std::move(join_tee)),
-      join_script());
+  Side host(std::make_unique<run::SessionPeer>(player_settings(true), std::move(host_tee)),
+            host_script());
+  Side join(std::make_unique<run::SessionPeer>(player_settings(false), std::move(join_tee)),
+            join_script());
   ASSERT_EQ(host.result().exit_status, 0);
   ASSERT_EQ(join.result().exit_status, 0);
   // The relay goes before the spectator has taken it all in: it takes what

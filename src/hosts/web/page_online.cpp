@@ -1,50 +1,15 @@
 // The page's online match: its address read, its session made.
 #include "hosts/web/page_online.hpp"
 
-#include <cstdint>
 #include <utility>
 
 #include "online/session.hpp"
 #include "online/watch.hpp"
+#include "run/online_peers.hpp"
 
 namespace hosts::web {
 
 namespace {
-
-class SessionPeer final : public run::Peer {
- public:
-  SessionPeer(online::SessionSettings settings, std::unique_ptr<online::Link> link)
-      : session_(std::move(settings), std::move(link)) {}
-  keys::KeySink& sink() override { return session_; }
-  keys::KeyGate& gate() override { return session_; }
-  keys::KeySource& source() override { return session_; }
-  std::string status() const override { return session_.status(); }
-  void finish() override { session_.finish(); }
-
- private:
-  online::Session session_;
-};
-
-// A spectator: the merged stream in, nothing of its own out.
-class WatchPeer final : public run::Peer {
- public:
-  WatchPeer(online::WatchSettings settings, std::unique_ptr<online::Link> link)
-      : watch_(std::move(settings), std::move(link)) {}
-  keys::KeySink& sink() override { return watch_; }
-  keys::KeyGate& gate() override { return watch_; }
-  keys::KeySource& source() override { return watch_; }
-  std::string status() const override { return watch_.status(); }
-  void finish() override { watch_.finish(); }
-  std::optional<hosts::common::SeekTarget> catch_up() override {
-    if (const std::optional<std::int64_t> at = watch_.catch_up_to()) {
-      return hosts::common::SeekTarget::at_time(*at);
-    }
-    return std::nullopt;
-  }
-
- private:
-  online::Watch watch_;
-};
 
 // A code of the address's, read or refused in a line naming the word.
 std::optional<relay::MatchCode> address_code(std::string_view word, std::string_view text,
@@ -118,14 +83,14 @@ std::unique_ptr<run::Peer> online_peer(const OnlineAsk& ask, std::unique_ptr<onl
     settings.relay = ask.relay;
     settings.match_code = ask.code;
     settings.version = version;
-    return std::make_unique<WatchPeer>(std::move(settings), std::move(link));
+    return std::make_unique<run::WatchPeer>(std::move(settings), std::move(link));
   }
   online::SessionSettings settings;
   settings.hosting = ask.hosting;
   settings.relay = ask.relay;
   if (!ask.hosting) settings.match_code = ask.code;
   settings.version = version;
-  return std::make_unique<SessionPeer>(std::move(settings), std::move(link));
+  return std::make_unique<run::SessionPeer>(std::move(settings), std::move(link));
 }
 
 }  // namespace hosts::web
