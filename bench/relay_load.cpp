@@ -8,10 +8,16 @@
 //
 //   zepra_relay_load PORT MATCHES KEYS_PER_SECOND SECONDS [THREADS]
 //
-// Prints one line of figures (latencies in ms, counts) once SECONDS of
-// typing have passed with every match in place.
+// Prints one line of figures (latencies in ms, counts, and the load's own
+// CPU: the whole process's and its busiest thread's, as a share of the
+// measured time) once SECONDS of typing have passed with every match in
+// place. With ZEPRA_RELAY_LOAD_DUMP=FILE it also writes every latency
+// measured, one line each: the latency in ms and the moment the key was
+// sent (the steady clock, in seconds), to see when the slow ones came.
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +29,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -44,6 +51,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kKeyMessageBytes = 24;  // about a key event's batch
 constexpr int kSourceAddresses = 8;
 
+// A clock's reading in seconds (the process's or a thread's CPU time).
+double clock_seconds(clockid_t clock) {
+  timespec at{};
+  clock_gettime(clock, &at);
+  return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) / 1e9;
+}
+
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
@@ -52,6 +66,7 @@ std::int64_t now_ns() {
 struct Tally {
   std::mutex mutex;
   std::vector<float> latencies_ms;
+  std::vector<std::int64_t> stamps;
   std::atomic<long> sent{0};
   std::atomic<long> received{0};
   std::atomic<int> ready{0};
@@ -124,6 +139,7 @@ class Client : public std::enable_shared_from_this<Client> {
           const float ms = static_cast<float>(now_ns() - stamp) / 1e6f;
           const std::lock_guard lock(self->tally_.mutex);
           self->tally_.latencies_ms.push_back(ms);
+          self->tally_.stamps.push_back(stamp);
         }
         self->tally_.received++;
       }
@@ -241,14 +257,43 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const double setup_s = std::chrono::duration<double>(Clock::now() - started).count();
+  {
+    // Room for every latency of the window, so that no receiving thread
+    // waits on the tally's lock while it grows.
+    const auto expected = static_cast<std::size_t>(4.0 * matches * keys_per_second * seconds);
+    const std::lock_guard lock(tally.mutex);
+    tally.latencies_ms.reserve(expected);
+    tally.stamps.reserve(expected);
+  }
   // A moment to settle, then the measured window.
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The load's own CPU, to show that the simulated clients are not what
+  // holds the latency back: the whole process's and its busiest thread's.
+  std::vector<clockid_t> thread_clocks(workers.size());
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    pthread_getcpuclockid(workers[i].native_handle(), &thread_clocks[i]);
+  }
+  const auto thread_seconds = [&] {
+    std::vector<double> readings;
+    for (const clockid_t clock : thread_clocks) readings.push_back(clock_seconds(clock));
+    return readings;
+  };
   const long sent_before = tally.sent;
   const long received_before = tally.received;
+  const std::vector<double> threads_before = thread_seconds();
+  const double process_before = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  const auto window_start = Clock::now();
   tally.measuring = true;
   std::cout << "measuring" << std::endl;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   tally.measuring = false;
+  const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
+  const double process_cpu = clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_before;
+  const std::vector<double> threads_after = thread_seconds();
+  double busiest = 0;
+  for (std::size_t i = 0; i < threads_after.size(); ++i) {
+    busiest = std::max(busiest, threads_after[i] - threads_before[i]);
+  }
   const long sent = tally.sent - sent_before;
   const long received = tally.received - received_before;
   std::vector<float> latencies;
@@ -257,6 +302,19 @@ int main(int argc, char** argv) {
     latencies = tally.latencies_ms;
   }
   std::sort(latencies.begin(), latencies.end());
+  if (const char* dump = std::getenv("ZEPRA_RELAY_LOAD_DUMP")) {
+    FILE* f = std::fopen(dump, "w");
+    if (f == nullptr) {
+      std::perror(dump);
+      return 1;
+    }
+    const std::lock_guard lock(tally.mutex);
+    for (std::size_t i = 0; i < tally.stamps.size(); ++i) {
+      std::fprintf(f, "%.3f %.3f\n", static_cast<double>(tally.latencies_ms[i]),
+                   static_cast<double>(tally.stamps[i]) / 1e9);
+    }
+    std::fclose(f);
+  }
   const auto at = [&](double q) {
     return latencies.empty()
                ? 0.0
@@ -266,9 +324,11 @@ int main(int argc, char** argv) {
   };
   std::printf(
       "matches %d ready %d failed %d setup_s %.1f seconds %d sent %ld received %ld "
-      "p50_ms %.3f p99_ms %.3f p999_ms %.3f max_ms %.3f\n",
+      "p50_ms %.3f p99_ms %.3f p999_ms %.3f max_ms %.3f load_cpu_pct %.1f "
+      "busiest_thread_pct %.1f\n",
       matches, tally.ready.load(), tally.failed.load(), setup_s, seconds, sent, received, at(0.5),
-      at(0.99), at(0.999), latencies.empty() ? 0.0 : static_cast<double>(latencies.back()));
+      at(0.99), at(0.999), latencies.empty() ? 0.0 : static_cast<double>(latencies.back()),
+      100 * process_cpu / wall, 100 * busiest / wall);
   std::fflush(stdout);
   for (auto& io : ios) io->stop();
   for (auto& worker : workers) worker.join();

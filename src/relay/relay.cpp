@@ -36,6 +36,8 @@ bool Relay::connected(ClientId id, std::string address, Clock::time_point now) {
   client.last_heard = now;
   client.tokens = 2.0 * limits_.max_messages_per_second;
   clients_[id] = std::move(client);
+  idle_checks_.push({now + limits_.idle, id});
+  if (idle_checks_.size() > 2 * clients_.size() + 64) rebuild_idle_checks();
   return true;
 }
 
@@ -116,7 +118,10 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
     Match match;
     match.host = id;
     match.created = client.last_heard;
+    match.serial = next_match_serial_++;
+    code_expiries_.push({match.created + limits_.unjoined_code_lifetime, code->bits, match.serial});
     matches_.emplace(code->bits, std::move(match));
+    if (code_expiries_.size() > 2 * matches_.size() + 64) rebuild_code_expiries();
     client.role = Role::Host;
     client.match = code->bits;
     send_text(id, "code " + shown(*code));
@@ -266,12 +271,25 @@ void Relay::end_match(std::uint64_t code, std::string_view reason) {
 }
 
 void Relay::tick(Clock::time_point now) {
+  // A client is idle once more than `idle` has passed since it was last
+  // heard: its entry is due at last_heard + idle.
   std::vector<ClientId> idle;
-  for (const auto& [id, client] : clients_) {
+  while (!idle_checks_.empty() && idle_checks_.top().when < now) {
+    const ClientId id = idle_checks_.top().key;
+    idle_checks_.pop();
+    const auto found = clients_.find(id);
+    if (found == clients_.end()) continue;
+    const Client& client = found->second;
+    if (client.role == Role::Spectator) continue;  // never idle, never again due
     const bool counts_idle =
-        client.role == Role::New || ((client.role == Role::Host || client.role == Role::Joiner) &&
-                                     matches_.at(client.match).joiner.has_value());
-    if (counts_idle && now - client.last_heard > limits_.idle) idle.push_back(id);
+        client.role == Role::New || matches_.at(client.match).joiner.has_value();
+    if (counts_idle && now - client.last_heard > limits_.idle) {
+      idle.push_back(id);
+    } else {
+      // Heard since, or a host waiting in silence for its joiner (who,
+      // when it comes, starts the host's idle time afresh).
+      idle_checks_.push({counts_idle ? client.last_heard + limits_.idle : now + limits_.idle, id});
+    }
   }
   for (const ClientId id : idle) {
     if (!clients_.contains(id)) continue;  // gone with an earlier one's match
@@ -279,9 +297,12 @@ void Relay::tick(Clock::time_point now) {
          "said nothing for " + std::to_string(limits_.idle.count()) + " seconds");
   }
   std::vector<std::uint64_t> expired;
-  for (const auto& [code, match] : matches_) {
-    if (!match.joiner && now - match.created > limits_.unjoined_code_lifetime) {
-      expired.push_back(code);
+  while (!code_expiries_.empty() && code_expiries_.top().when < now) {
+    const Due due = code_expiries_.top();
+    code_expiries_.pop();
+    const auto found = matches_.find(due.key);
+    if (found != matches_.end() && found->second.serial == due.serial && !found->second.joiner) {
+      expired.push_back(due.key);
     }
   }
   for (const std::uint64_t code : expired) {
@@ -289,6 +310,24 @@ void Relay::tick(Clock::time_point now) {
                         std::to_string(limits_.unjoined_code_lifetime.count() / 60) +
                         " minutes: the code " + shown(MatchCode{code}) + " has expired");
   }
+}
+
+void Relay::rebuild_idle_checks() {
+  std::vector<Due> checks;
+  for (const auto& [id, client] : clients_) {
+    if (client.role != Role::Spectator) checks.push_back({client.last_heard + limits_.idle, id});
+  }
+  idle_checks_ = DueQueue(std::greater<>(), std::move(checks));
+}
+
+void Relay::rebuild_code_expiries() {
+  std::vector<Due> expiries;
+  for (const auto& [code, match] : matches_) {
+    if (!match.joiner) {
+      expiries.push_back({match.created + limits_.unjoined_code_lifetime, code, match.serial});
+    }
+  }
+  code_expiries_ = DueQueue(std::greater<>(), std::move(expiries));
 }
 
 void Relay::close_all(std::string_view reason) {

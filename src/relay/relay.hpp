@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,7 +91,9 @@ class Relay {
   // match ends for the others ("the host left the match").
   void disconnected(ClientId client, Clock::time_point now);
   // Expires unjoined codes and closes idle clients; call about once a
-  // second.
+  // second. It looks only at the clients and matches whose time may have
+  // come, so a relay of tens of thousands of clients does not stop for a
+  // pass over them all.
   void tick(Clock::time_point now);
   // Ends every match and closes every client (the relay is stopping).
   void close_all(std::string_view reason);
@@ -127,7 +130,20 @@ class Relay {
     std::size_t history_bytes = 0;  // the messages' own bytes
     bool history_whole = true;
     Frame latest_unreliable[2];
+    // Tells this match from an earlier one that had its code.
+    std::uint64_t serial = 0;
   };
+  // A moment at which a client may have gone idle, or a match's code may
+  // have expired: checked then against the client or match as it is (a
+  // client heard since is simply due again later), so nothing needs
+  // moving when a client speaks.
+  struct Due {
+    Clock::time_point when;
+    std::uint64_t key;         // the client's id, or the match's code
+    std::uint64_t serial = 0;  // the match's
+    bool operator>(const Due& other) const { return when > other.when; }
+  };
+  using DueQueue = std::priority_queue<Due, std::vector<Due>, std::greater<>>;
 
   void request(ClientId id, Client& client, std::span<const std::uint8_t> message);
   void forward(ClientId id, Client& client, std::span<const std::uint8_t> message);
@@ -140,6 +156,11 @@ class Relay {
   // Closes everyone still in the match with `reason` and removes it.
   void end_match(std::uint64_t code, std::string_view reason);
   bool within_rate(Client& client, Clock::time_point now);
+  // Entries of clients and matches long gone are dropped when their time
+  // comes; these rebuild a queue from what exists once such entries
+  // outnumber the live ones (many brief connections).
+  void rebuild_idle_checks();
+  void rebuild_code_expiries();
 
   Limits limits_;
   Outbox& outbox_;
@@ -148,6 +169,9 @@ class Relay {
   std::unordered_map<std::uint64_t, Match> matches_;
   std::unordered_map<std::string, int> clients_per_address_;
   std::size_t history_bytes_ = 0;
+  DueQueue idle_checks_;
+  DueQueue code_expiries_;
+  std::uint64_t next_match_serial_ = 1;
 };
 
 }  // namespace relay

@@ -7,9 +7,15 @@
 // small messages a second, so what a connection keeps is kept small: a
 // read buffer that grows only for a message that needs it, a plain vector
 // for its write queue, and no timer of its own once it is open (Beast's
-// would be re-armed at every message read): the server's one tick a
-// second goes over every open connection, pings the quiet ones and closes
-// the silent ones.
+// would be re-armed at every message read): the server keeps one queue of
+// the moments at which each open connection is next to be looked at, and
+// a pass every few milliseconds pings the quiet ones and closes the silent
+// ones among those due. Nothing moves in it when a connection hears from
+// its client; a connection heard since it was queued is queued again for
+// later when its turn comes. The pings of one pass are few, so that
+// thousands of connections opened in the same second, and so quiet in the
+// same second, do not hold up every other connection's messages for the
+// time of thousands of writes.
 #include "relay/server.hpp"
 
 #include <algorithm>
@@ -20,6 +26,7 @@
 #include <boost/beast/websocket.hpp>
 #include <charconv>
 #include <optional>
+#include <queue>
 #include <unordered_map>
 #include <utility>
 
@@ -71,8 +78,14 @@ class ReadBuffer {
   beast::flat_buffer buffer_;
 };
 
-// The server's one timer: the relay's tick and the connections' sweep.
+// The server's one timer: the connections' sweep at every pass, the
+// relay's tick (idle clients, expired codes) and the drop of connections
+// that never finished closing once a second.
+constexpr std::chrono::milliseconds kPass{20};
 constexpr std::chrono::seconds kTick{1};
+// Pings written in one pass, unless those due have waited a tick already:
+// a ping costs a write and, soon after, a read of its answer.
+constexpr int kMostPingsAPass = 64;
 
 }  // namespace
 
@@ -104,9 +117,18 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   void accept();
   void tick();
   // Pings the open connections that have been quiet for half the silent
-  // time, and closes those silent for all of it; drops those still not
-  // closed the handshake time after they were told to close.
+  // time, and closes those silent for all of it, among those due.
   void sweep(Clock::time_point now);
+  // Drops the connections still not closed the handshake time after they
+  // were told to close.
+  void drop_unclosed(Clock::time_point now);
+  // Queues an open connection to be looked at `when`.
+  void check_at(Clock::time_point when, const std::shared_ptr<Connection>& connection);
+  Clock::duration ping_after() const {
+    // Pinged a tick before half the silent time, so that the answer has
+    // time to come.
+    return std::max<Clock::duration>(settings_.silent_connection / 2 - kTick, Clock::duration{});
+  }
   void closing(const std::shared_ptr<Connection>& connection);
   void stop(std::string_view reason);
   void gone(ClientId client);
@@ -121,6 +143,13 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   // before their close, and since when. (A client that reads nothing
   // would hold one open for ever.)
   std::vector<std::pair<Clock::time_point, std::weak_ptr<Connection>>> closing_;
+  struct Check {
+    Clock::time_point when;
+    std::weak_ptr<Connection> connection;
+    bool operator>(const Check& other) const { return when > other.when; }
+  };
+  std::priority_queue<Check, std::vector<Check>, std::greater<>> checks_;
+  Clock::time_point last_tick_ = Clock::now();
   ClientId next_client_ = 1;
   bool stopped_ = false;
 };
@@ -155,7 +184,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return;
       }
       self->open_ = true;
-      self->heard(Clock::now());
+      const Clock::time_point now = Clock::now();
+      self->heard(now);
+      self->server_->check_at(now + self->server_->ping_after(), self);
       self->read();
       self->pump();
     });
@@ -367,32 +398,65 @@ void Server::Impl::accept() {
 }
 
 void Server::Impl::tick() {
-  tick_.expires_after(kTick);
+  tick_.expires_after(kPass);
   tick_.async_wait([self = shared_from_this()](beast::error_code error) {
     if (error || self->stopped_) return;
     const Clock::time_point now = Clock::now();
     self->sweep(now);
-    self->relay_.tick(now);
+    if (now - self->last_tick_ >= kTick) {
+      self->last_tick_ = now;
+      self->relay_.tick(now);
+      self->drop_unclosed(now);
+    }
     self->tick();
   });
 }
 
+void Server::Impl::check_at(Clock::time_point when, const std::shared_ptr<Connection>& connection) {
+  checks_.push({when, connection});
+  // Entries of connections gone wait for their time to be dropped; many
+  // brief connections would pile them up.
+  if (checks_.size() > 2 * connections_.size() + 1024) {
+    std::vector<Check> live;
+    for (const auto& [id, open] : connections_) {
+      if (open->open()) live.push_back({open->last_heard() + ping_after(), open});
+    }
+    checks_ = decltype(checks_)(std::greater<>(), std::move(live));
+  }
+}
+
 void Server::Impl::sweep(Clock::time_point now) {
   const Clock::duration silent = settings_.silent_connection;
-  // The sweep comes once a tick: a connection is pinged a tick early, so
-  // that the answer has a whole tick to come before the next sweep.
-  const Clock::duration ping_after = silent / 2 - kTick;
-  std::vector<std::shared_ptr<Connection>> gone;
-  for (const auto& [id, connection] : connections_) {
-    if (!connection->open()) continue;  // Beast times the handshakes
+  int pings = 0;
+  while (!checks_.empty() && checks_.top().when <= now) {
+    const std::shared_ptr<Connection> connection = checks_.top().connection.lock();
+    // Beast times the handshakes, and the closing have a bound of their own.
+    if (!connection || !connection->open()) {
+      checks_.pop();
+      continue;
+    }
     const Clock::duration quiet = now - connection->last_heard();
     if (quiet >= silent) {
-      gone.push_back(connection);
-    } else if (quiet >= ping_after) {
-      connection->ping_once();
+      checks_.pop();
+      connection->fail();
+      continue;
     }
+    if (quiet < ping_after()) {
+      checks_.pop();
+      check_at(connection->last_heard() + ping_after(), connection);
+      continue;
+    }
+    if (!connection->pinged_) {
+      if (pings == kMostPingsAPass && now - checks_.top().when < kTick) return;
+      connection->ping_once();
+      ++pings;
+    }
+    checks_.pop();
+    check_at(connection->last_heard() + silent, connection);
   }
-  for (const auto& connection : gone) connection->fail();
+}
+
+void Server::Impl::drop_unclosed(Clock::time_point now) {
   std::erase_if(closing_, [&](const auto& entry) {
     const std::shared_ptr<Connection> connection = entry.second.lock();
     if (!connection) return true;

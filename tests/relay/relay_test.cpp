@@ -367,6 +367,55 @@ TEST_F(RelayTest, SilentClientsAndPlayersAreClosedButNotSpectators) {
   EXPECT_EQ(closed(3)->reason, closed(1)->reason);
 }
 
+TEST_F(RelayTest, IdleTimeRunsFromTheLastWordHeardAndForAWaitingHostFromItsJoiner) {
+  const std::string code = pair();
+  now_ += 50s;
+  send(1, 0, "a");
+  send(2, 0, "b");
+  now_ += 11s;
+  relay_.tick(now_);  // 61 s since the match began, 11 s since each spoke
+  now_ += 48s;
+  relay_.tick(now_);  // 59 s since each spoke
+  EXPECT_FALSE(closed(1));
+  EXPECT_FALSE(closed(2));
+
+  // A host that has waited long for its joiner, looked at all along.
+  const std::string waiting = host(3);
+  for (int minute = 0; minute < 5; ++minute) {
+    now_ += 60s;
+    relay_.tick(now_);
+  }
+  EXPECT_TRUE(closed(1));  // the first match went idle meanwhile
+  EXPECT_FALSE(closed(3));
+  connect(4);
+  say(4, "join " + waiting);
+  now_ += 30s;
+  send(4, 0, "c");  // only the host stays silent
+  now_ += 29s;
+  relay_.tick(now_);
+  EXPECT_FALSE(closed(3));
+  now_ += 2s;
+  relay_.tick(now_);
+  ASSERT_TRUE(closed(3));
+  EXPECT_EQ(closed(3)->reason, "said nothing for 60 seconds");
+}
+
+TEST_F(RelayTest, ACodeGivenAgainLivesItsOwnTenMinutesNotThoseOfItsEarlierMatch) {
+  const std::string code = host(1);
+  relay_.disconnected(1, now_);  // its match ends, and the code with it
+  now_ += 5min;
+  next_code_ = 1;  // the next host is given the same code
+  EXPECT_EQ(host(2), code);
+  now_ += 5min + 1s;
+  relay_.tick(now_);  // the first match would have expired now
+  EXPECT_FALSE(closed(2));
+  now_ += 5min;
+  relay_.tick(now_);
+  ASSERT_TRUE(closed(2));
+  EXPECT_EQ(closed(2)->reason,
+            "nobody joined within 10 minutes: the code " + code + " has expired");
+}
+
 TEST_F(RelayTest, StoppingEndsEveryMatchAndClosesEveryClient) {
   const std::string code = pair();
   connect(3);
