@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
 
   raise_descriptor_limit();
   std::signal(SIGPIPE, SIG_IGN);
-  boost::asio::io_context io(1);
+  // One thread runs everything and nothing reaches in from another: the
+  // io_context and its reactor need take no locks.
+  boost::asio::io_context io(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE);
   try {
     relay::Server server(io, *where, settings);
     const auto bound = server.local_endpoint();

@@ -120,7 +120,7 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
     match.created = client.last_heard;
     match.serial = next_match_serial_++;
     code_expiries_.push({match.created + limits_.unjoined_code_lifetime, code->bits, match.serial});
-    matches_.emplace(code->bits, std::move(match));
+    client.in = &matches_.emplace(code->bits, std::move(match)).first->second;
     if (code_expiries_.size() > 2 * matches_.size() + 64) rebuild_code_expiries();
     client.role = Role::Host;
     client.match = code->bits;
@@ -142,6 +142,7 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
     match.joiner = id;
     client.role = Role::Joiner;
     client.match = asked->code.bits;
+    client.in = &match;
     // The host has waited in silence: its idle time starts now.
     clients_.at(match.host).last_heard = client.last_heard;
     send_text(match.host, "paired");
@@ -162,6 +163,7 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
   match.spectators.push_back(id);
   client.role = Role::Spectator;
   client.match = asked->code.bits;
+  client.in = &match;
   send_text(id, "watching");
   for (std::size_t at = 0; at + 2 <= match.history.size();) {
     const std::size_t size = match.history[at] | (std::size_t{match.history[at + 1]} << 8);
@@ -177,7 +179,7 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
 }
 
 void Relay::forward(ClientId id, Client& client, std::span<const std::uint8_t> message) {
-  Match& match = matches_.at(client.match);
+  Match& match = *client.in;
   if (!match.joiner) {
     drop(id, kRefusedCloseCode, "nobody has joined yet: there is no one to send to");
     return;

@@ -110,10 +110,15 @@ class Relay {
 
  private:
   enum class Role { New, Host, Joiner, Spectator };
+  struct Match;
   struct Client {
     std::string address;
     Role role = Role::New;
     std::uint64_t match = 0;
+    // The match itself, for the messages' way: a match outlives its
+    // members' entries here (it ends by forgetting them), and the table's
+    // elements stay where they are as it grows.
+    Match* in = nullptr;
     Clock::time_point last_heard;
     double tokens = 0;
   };

@@ -27,7 +27,6 @@
 #include <charconv>
 #include <optional>
 #include <queue>
-#include <unordered_map>
 #include <utility>
 
 namespace relay {
@@ -91,6 +90,80 @@ constexpr int kMostPingsAPass = 64;
 
 class Connection;
 
+namespace {
+
+// The connections the relay knows, by their clients' ids. An id is a slot
+// of this table (its low 32 bits) and how many times that slot has been
+// given out (the high ones): finding a client's connection, twice for
+// every message forwarded, is an index rather than a hash lookup, and no
+// id is ever given twice.
+class ConnectionTable {
+ public:
+  // An id for a connection to come (put it in with `put`).
+  ClientId reserve() {
+    std::uint32_t slot;
+    if (free_.empty()) {
+      slot = static_cast<std::uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      slot = free_.back();
+      free_.pop_back();
+    }
+    Slot& entry = slots_[slot];
+    ++entry.generation;
+    entry.reserved = true;
+    return (ClientId{entry.generation} << 32) | slot;
+  }
+  void put(ClientId id, std::shared_ptr<Connection> connection) {
+    Slot* entry = at(id);
+    if (entry == nullptr) return;
+    entry->connection = std::move(connection);
+    ++count_;
+  }
+  Connection* find(ClientId id) {
+    Slot* entry = at(id);
+    return entry == nullptr ? nullptr : entry->connection.get();
+  }
+  // Removes the connection from the table; the slot is free again.
+  std::shared_ptr<Connection> take(ClientId id) {
+    Slot* entry = at(id);
+    if (entry == nullptr) return nullptr;
+    std::shared_ptr<Connection> connection = std::move(entry->connection);
+    entry->connection.reset();
+    entry->reserved = false;
+    if (connection) --count_;
+    free_.push_back(static_cast<std::uint32_t>(id & 0xffffffffu));
+    return connection;
+  }
+  std::size_t size() const { return count_; }
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (const Slot& entry : slots_) {
+      if (entry.connection) visit(entry.connection);
+    }
+  }
+
+ private:
+  struct Slot {
+    std::shared_ptr<Connection> connection;
+    std::uint32_t generation = 0;
+    bool reserved = false;
+  };
+  Slot* at(ClientId id) {
+    const std::size_t slot = id & 0xffffffffu;
+    if (slot >= slots_.size()) return nullptr;
+    Slot& entry = slots_[slot];
+    if (!entry.reserved || entry.generation != (id >> 32)) return nullptr;
+    return &entry;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::Impl> {
  public:
   Impl(net::io_context& io, const tcp::endpoint& where, ServerSettings settings)
@@ -138,7 +211,7 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   net::steady_timer tick_;
   ServerSettings settings_;
   Relay relay_;
-  std::unordered_map<ClientId, std::shared_ptr<Connection>> connections_;
+  ConnectionTable connections_;
   // Connections the relay has let go, still writing what they were sent
   // before their close, and since when. (A client that reads nothing
   // would hold one open for ever.)
@@ -150,7 +223,6 @@ class Server::Impl : public Outbox, public std::enable_shared_from_this<Server::
   };
   std::priority_queue<Check, std::vector<Check>, std::greater<>> checks_;
   Clock::time_point last_tick_ = Clock::now();
-  ClientId next_client_ = 1;
   bool stopped_ = false;
 };
 
@@ -354,21 +426,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
 };
 
 void Server::Impl::send(ClientId client, const Outgoing& message) {
-  const auto found = connections_.find(client);
-  if (found != connections_.end()) found->second->send(message);
+  if (Connection* connection = connections_.find(client)) connection->send(message);
 }
 
 void Server::Impl::close(ClientId client, std::uint16_t code, std::string_view reason) {
-  const auto found = connections_.find(client);
-  if (found == connections_.end()) return;
-  const std::shared_ptr<Connection> connection = found->second;
-  connections_.erase(found);
+  const std::shared_ptr<Connection> connection = connections_.take(client);
+  if (!connection) return;
   connection->forgotten_ = true;
   connection->close_after_writes(code, reason);
 }
 
 void Server::Impl::gone(ClientId client) {
-  connections_.erase(client);
+  connections_.take(client);
   relay_.disconnected(client, Clock::now());
 }
 
@@ -388,9 +457,9 @@ void Server::Impl::accept() {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     const tcp::endpoint peer = socket.remote_endpoint(ignored);
-    const ClientId id = self->next_client_++;
+    const ClientId id = self->connections_.reserve();
     auto connection = std::make_shared<Connection>(std::move(socket), id, self);
-    self->connections_.emplace(id, connection);
+    self->connections_.put(id, connection);
     self->relay_.connected(id, address_text(peer), Clock::now());
     connection->start();
     self->accept();
@@ -418,9 +487,9 @@ void Server::Impl::check_at(Clock::time_point when, const std::shared_ptr<Connec
   // brief connections would pile them up.
   if (checks_.size() > 2 * connections_.size() + 1024) {
     std::vector<Check> live;
-    for (const auto& [id, open] : connections_) {
+    connections_.for_each([&](const std::shared_ptr<Connection>& open) {
       if (open->open()) live.push_back({open->last_heard() + ping_after(), open});
-    }
+    });
     checks_ = decltype(checks_)(std::greater<>(), std::move(live));
   }
 }
