@@ -21,8 +21,12 @@
 #include "hosts/common/menu_picture.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/headless/headless_session.hpp"
+#include "hosts/web/web_host.hpp"
 #include "hosts/web/web_page.hpp"
+#include "keys/key_gate.hpp"
+#include "keys/key_source.hpp"
 #include "online/relay_link.hpp"
+#include "run/run.hpp"
 
 namespace {
 
@@ -988,6 +992,77 @@ TEST(PageOnline, EscWhileWaitingForThePeerCancelsTheWaitAndOpensTheMenu) {
       EXPECT_EQ(page.endings, (std::vector<std::string>{note, note}));
     }
   }
+}
+
+// The other side of a match under way, as far as the page's host sees it:
+// its gate always lets the game go on, and notes when it was served (its
+// rest, in the page's sleep as the browser's socket rests).
+class ServedPeer final : public run::Peer,
+                         public keys::KeyGate,
+                         public keys::KeySink,
+                         public keys::KeySource {
+ public:
+  explicit ServedPeer(FakePage& page) : page_(page) {}
+  keys::KeySink& sink() override { return *this; }
+  keys::KeyGate& gate() override { return *this; }
+  keys::KeySource& source() override { return *this; }
+  std::string status() const override { return "PLAYER 2 at the relay, round trip 20 ms"; }
+  void finish() override {}
+
+  // Play goes on at once; a rest ends once the peer has been heard, as
+  // the two sides agree on the poll where it ends.
+  bool open(const keys::HostMoment& now, const services::Machine&, keys::LocalTyping) override {
+    if (!now.resting) return true;
+    return std::exchange(heard_, false);
+  }
+  bool serve(std::chrono::nanoseconds longest) override {
+    served_at_ns.push_back(page_.now_ns());
+    page_.sleep(longest.count());
+    heard_ = true;
+    return true;
+  }
+  std::chrono::nanoseconds serve_within() const override { return std::chrono::milliseconds(200); }
+  bool type(const services::Keystroke&) override { return true; }
+  void press_break() override {}
+  void at_moment(const keys::HostMoment&, const services::Machine&, keys::KeySink&) override {}
+
+  std::vector<std::int64_t> served_at_ns;
+
+ private:
+  FakePage& page_;
+  bool heard_ = false;
+};
+
+TEST(PageOnline, TheMenuOpenInAMatchKeepsServingThePeer) {
+  // The menu open for eight seconds at the title of a match under way: the
+  // peer, which cannot be held, must hear from this side meanwhile, or it
+  // takes this side for gone.
+  FakePage page(12'000 * kMs);
+  page.press(300, "Escape", "Escape");
+  page.press(8'300, "Escape", "Escape");
+  hosts::common::MenuOffer offer;
+  offer.can_quit = false;
+  hosts::common::MenuModel model(offer, {}, {});
+  hosts::web::PageMenu menu(page, model, {});
+  run::Run run;
+  auto peer = std::make_unique<ServedPeer>(page);
+  ServedPeer& served = *peer;
+  run.go_online(std::move(peer));
+  hosts::web::WebHost host(page, 100, run);
+  host.set_menu(menu);
+  try {
+    run.play(host);
+  } catch (const TestTimeUp&) {
+  }
+  ASSERT_EQ(page.menu_states, (std::vector<bool>{true, false}));
+  // Never a second without a word while the menu was open.
+  std::int64_t last_ns = 300 * kMs;
+  for (const std::int64_t at_ns : served.served_at_ns) {
+    if (at_ns < 300 * kMs || at_ns > 8'300 * kMs) continue;
+    EXPECT_LT(at_ns - last_ns, 1'000 * kMs) << "unserved from " << last_ns / kMs << " ms";
+    last_ns = at_ns;
+  }
+  EXPECT_LT(8'300 * kMs - last_ns, 1'000 * kMs) << "unserved from " << last_ns / kMs << " ms";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The page's keys and pointer as the menu's, and the menu over the picture.
 #include "hosts/web/page_menu.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -75,7 +78,8 @@ void PageMenu::draw(const common::RgbFrame& under) {
 }
 
 common::MenuOutcome PageMenu::hold(const common::RgbFrame& under,
-                                   const std::function<bool(PageRequest)>& other) {
+                                   const std::function<bool(PageRequest)>& other,
+                                   keys::KeyGate* gate) {
   using Kind = common::MenuOutcome::Kind;
   menu_.reopen();
   page_.menu_opened(true);
@@ -117,7 +121,16 @@ common::MenuOutcome PageMenu::hold(const common::RgbFrame& under,
     }
     if (closing.kind == Kind::Resume || closing.kind == Kind::Play) break;
     if (changed) draw(under);
-    page_.sleep(kMenuSleepNs);
+    if (gate == nullptr) {
+      page_.sleep(kMenuSleepNs);
+      continue;
+    }
+    // What the link brought is taken and the session's heartbeat goes out;
+    // the page's sleep, which a key or the link's news ends, lasts only
+    // until the session's timers want it again.
+    gate->serve(std::chrono::nanoseconds(0));
+    const auto within = std::chrono::duration_cast<std::chrono::nanoseconds>(gate->serve_within());
+    page_.sleep(std::clamp<std::int64_t>(within.count(), 0, kMenuSleepNs));
   }
   page_.menu_opened(false);
   // What stood under the menu, as it was.

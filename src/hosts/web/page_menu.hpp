@@ -16,6 +16,7 @@
 #include "hosts/common/screen_render.hpp"
 #include "hosts/web/page_pads.hpp"
 #include "hosts/web/web_page.hpp"
+#include "keys/key_gate.hpp"
 
 namespace hosts::web {
 
@@ -37,9 +38,12 @@ class PageMenu {
   // Holds the menu open over `under` until it goes back to the game or
   // chooses a way to play; returns that outcome. `other` takes the page's
   // other requests; when it returns true (a run to stop) the menu closes
-  // with Resume.
+  // with Resume. Online, `gate` (the session) is served meanwhile: the
+  // peer cannot be held, but it waits for this side's keys, and hears that
+  // this side is still there.
   common::MenuOutcome hold(const common::RgbFrame& under,
-                           const std::function<bool(PageRequest)>& other);
+                           const std::function<bool(PageRequest)>& other,
+                           keys::KeyGate* gate = nullptr);
 
   common::MenuModel& model() { return menu_; }
   // The gamepads, which steer the menu too. They must outlive the menu.

@@ -412,10 +412,13 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
 common::RealNs WebHost::hold_in_menu() {
   menu_asked_ = false;
   const common::RealNs started_ns = real_now_ns();
-  const common::MenuOutcome outcome = menu_->hold(frame_, [this](PageRequest request) {
-    handle_request(std::move(request));
-    return stop_asked_;
-  });
+  const common::MenuOutcome outcome = menu_->hold(
+      frame_,
+      [this](PageRequest request) {
+        handle_request(std::move(request));
+        return stop_asked_;
+      },
+      run_.gate());
   if (outcome.kind == common::MenuOutcome::Kind::Play) {
     chosen_way_ = outcome.way;
     stop_asked_ = true;
