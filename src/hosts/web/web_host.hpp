@@ -10,9 +10,11 @@
 // listens, so a match played in the page replays exactly anywhere; other
 // key sources are called at every pace point and rest, as in the window. In
 // a replay the keys come from a script player and the page's keys are
-// ignored but for Esc, which ends the replay. Online, every call waits at
-// the session's gate as in the window, the page and the relay served
-// meanwhile, and the session's status is the page's status line.
+// ignored but for Esc, which opens the menu (or, without one, ends the
+// replay). Online, every call waits at the session's gate as in the window
+// (common::hold_at_gate), the page and the relay served meanwhile, and the
+// session's status is the page's status line; Esc before the match has
+// begun gives the wait up.
 //
 // The page's requests arrive at any host call: saving the recording offers
 // it as it would stand if the run stopped there; a recording dropped on the
