@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -346,6 +349,34 @@ TEST(MenuPicture, DrawsInTheGamesColoursAtScreenScaleOverTheDimmedPicture) {
     }
   }
   EXPECT_EQ(wide.pixels[static_cast<std::size_t>((y + 2) * 640 + 2 * x + 4)], 0x55FFFFu);
+}
+
+// Drawn straight into a texture's rows, the menu is the one drawn into a
+// frame, and nothing past a row's end changes.
+TEST(MenuPicture, DrawsIntoPixelsWithAStrideAsIntoAFrame) {
+  const MenuView view = fresh_menu().view();
+  for (const int width : {320, 640}) {
+    SCOPED_TRACE(width);
+    hosts::common::RgbFrame frame;
+    frame.width = width;
+    frame.height = 200;
+    frame.pixels.assign(static_cast<std::size_t>(width) * 200, 0x808080);
+    hosts::common::draw_menu(view, frame);
+    const int stride = width + 5;
+    constexpr std::uint32_t kPast = 0x123456;
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(stride) * 200, kPast);
+    for (int y = 0; y < 200; ++y) {
+      std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(y) * stride, width, 0x808080u);
+    }
+    hosts::common::draw_menu(view, hosts::common::RgbPixels{rows.data(), width, 200, stride});
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < stride; ++x) {
+        const std::uint32_t want =
+            x < width ? frame.pixels[static_cast<std::size_t>(y * width + x)] : kPast;
+        ASSERT_EQ(rows[static_cast<std::size_t>(y * stride + x)], want) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(MenuPicture, FindsTheLineUnderAPoint) {

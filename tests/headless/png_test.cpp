@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,6 +217,53 @@ TEST(ScreenRender, RgbFrameUsesThePaletteColours) {
   EXPECT_EQ(frame.pixels[1], 0x55FFFFu);
   EXPECT_EQ(frame.pixels[2], 0xFF55FFu);
   EXPECT_EQ(frame.pixels[3], 0xFFFFFFu);
+}
+
+// A host that draws straight into a texture gets the very frame render_rgb
+// makes, row by row at the texture's stride, with nothing written past a
+// row's end; a buffer of another size is left alone.
+TEST(ScreenRender, RendersIntoPixelsWithAStrideAsIntoAFrame) {
+  Display text(80);
+  text.set_text_colour(14);
+  text.print_text("ROW ONE", true);
+  text.set_text_colour(3);
+  text.print_text("and a second", false);
+  Display graphics(40);
+  graphics.set_graphics_screen();
+  graphics.draw_line(0, 0, 319, 199, 2);
+  graphics.fill_box(10, 150, 60, 190, 1);
+  struct Case {
+    const char* name;
+    const Display& display;
+    hosts::common::FrameSize size;
+  };
+  const Case cases[] = {{"80-column text", text, {640, 200}}, {"graphics", graphics, {320, 200}}};
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(hosts::common::frame_size(c.display), c.size);
+    const hosts::common::RgbFrame frame = hosts::common::render_rgb(c.display);
+    const int stride = c.size.width + 7;
+    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(stride) * c.size.height, kUntouched);
+    ASSERT_TRUE(hosts::common::render_rgb(
+        c.display, hosts::common::RgbPixels{buffer.data(), c.size.width, c.size.height, stride}));
+    for (int y = 0; y < c.size.height; ++y) {
+      for (int x = 0; x < stride; ++x) {
+        const std::uint32_t got = buffer[static_cast<std::size_t>(y * stride + x)];
+        if (x < c.size.width) {
+          ASSERT_EQ(got, frame.pixels[static_cast<std::size_t>(y * c.size.width + x)])
+              << x << "," << y;
+        } else {
+          ASSERT_EQ(got, kUntouched) << x << "," << y;
+        }
+      }
+    }
+    std::vector<std::uint32_t> small(static_cast<std::size_t>(320) * 100, kUntouched);
+    EXPECT_FALSE(hosts::common::render_rgb(c.display,
+                                           hosts::common::RgbPixels{small.data(), 320, 100, 320}));
+    EXPECT_EQ(std::count(small.begin(), small.end(), kUntouched),
+              static_cast<std::ptrdiff_t>(small.size()));
+  }
 }
 
 }  // namespace

@@ -28,13 +28,13 @@ const std::uint32_t kWhite = packed(kGraphicsPalette[3]);
 // Draws on the frame in screen pixels of the 320x200 screen.
 class ScreenPen {
  public:
-  explicit ScreenPen(RgbFrame& frame) : frame_(frame), wide_(frame.width / 320) {}
+  explicit ScreenPen(const RgbPixels& frame) : frame_(frame), wide_(frame.width / 320) {}
 
   void fill(int x, int y, int width, int height, std::uint32_t colour) {
     for (int row = std::max(0, y); row < std::min(frame_.height, y + height); ++row) {
       for (int column = std::max(0, x * wide_);
            column < std::min(frame_.width, (x + width) * wide_); ++column) {
-        frame_.pixels[static_cast<std::size_t>(row * frame_.width + column)] = colour;
+        frame_.pixels[static_cast<std::size_t>(row) * frame_.stride + column] = colour;
       }
     }
   }
@@ -53,14 +53,18 @@ class ScreenPen {
 
   // Every pixel at a third of its brightness: the held game behind the menu.
   void dim() {
-    for (std::uint32_t& pixel : frame_.pixels) {
-      pixel =
-          ((pixel >> 16 & 0xFF) / 3) << 16 | ((pixel >> 8 & 0xFF) / 3) << 8 | (pixel & 0xFF) / 3;
+    for (int row = 0; row < frame_.height; ++row) {
+      std::uint32_t* line = frame_.pixels + static_cast<std::size_t>(row) * frame_.stride;
+      for (int column = 0; column < frame_.width; ++column) {
+        const std::uint32_t pixel = line[column];
+        line[column] =
+            ((pixel >> 16 & 0xFF) / 3) << 16 | ((pixel >> 8 & 0xFF) / 3) << 8 | (pixel & 0xFF) / 3;
+      }
     }
   }
 
  private:
-  RgbFrame& frame_;
+  RgbPixels frame_;
   int wide_;
 };
 
@@ -85,7 +89,12 @@ MenuBox menu_box(const MenuView& view) {
 }
 
 void draw_menu(const MenuView& view, RgbFrame& frame) {
-  if (frame.width < 320 || frame.height < 200) return;
+  if (frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height) return;
+  draw_menu(view, RgbPixels{frame.pixels.data(), frame.width, frame.height, frame.width});
+}
+
+void draw_menu(const MenuView& view, const RgbPixels& frame) {
+  if (frame.width < 320 || frame.height < 200 || frame.stride < frame.width) return;
   ScreenPen pen(frame);
   pen.dim();
   const MenuBox box = menu_box(view);

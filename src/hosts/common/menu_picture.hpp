@@ -26,6 +26,7 @@ MenuBox menu_box(const MenuView& view);
 
 // Draws `view` into `frame` (320 or 640 by 200, as screen_render makes it).
 void draw_menu(const MenuView& view, RgbFrame& frame);
+void draw_menu(const MenuView& view, const RgbPixels& frame);
 
 // The line of `view` under the screen point (x, y) of the 320x200 screen,
 // or nullopt when the point is on no line.

@@ -78,6 +78,25 @@ struct RgbFrame {
   std::vector<std::uint32_t> pixels;  // row by row, 0x00RRGGBB
 };
 
+// An RGB picture's pixels in memory someone else owns (a texture's, while
+// locked), 0x00RRGGBB, each row `stride` pixels after the one above.
+struct RgbPixels {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // at least width
+};
+
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// The size of the frame the display shows now: 320x200 in graphics, 8
+// pixels a column by 200 in text.
+FrameSize frame_size(const services::Display& display);
+
 // Renders into `frame`, reusing its storage (a host drawing every frame
 // need not allocate).
 void render_indexed(const services::Display& display, IndexedFrame& frame,
@@ -87,5 +106,10 @@ IndexedFrame render_indexed(const services::Display& display, const RenderOption
 void render_rgb(const services::Display& display, RgbFrame& frame,
                 const RenderOptions& options = {});
 RgbFrame render_rgb(const services::Display& display, const RenderOptions& options = {});
+// Renders straight into `target`, which must have the display's
+// frame_size (returns false, leaving it alone, when it has not): a host
+// that hands its picture on in its own buffer needs no frame between.
+bool render_rgb(const services::Display& display, const RgbPixels& target,
+                const RenderOptions& options = {});
 
 }  // namespace hosts::common

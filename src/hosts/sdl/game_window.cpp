@@ -141,21 +141,29 @@ GameWindow::~GameWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-void GameWindow::show(const common::RgbFrame& frame) {
-  if (texture_ == nullptr || texture_width_ != frame.width || texture_height_ != frame.height) {
+std::optional<common::RgbPixels> GameWindow::lock_frame(common::FrameSize size) {
+  if (texture_ == nullptr || texture_width_ != size.width || texture_height_ != size.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     // The frame's 0x00RRGGBB pixels are what RGB888 means to SDL.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    texture_width_ = frame.width;
-    texture_height_ = frame.height;
+                                 size.width, size.height);
+    texture_width_ = size.width;
+    texture_height_ = size.height;
+    has_frame_ = false;
     if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   }
-  if (texture_ != nullptr) {
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
-    has_frame_ = true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (texture_ == nullptr || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+    return std::nullopt;
   }
-  draw();
+  // Rows of whole 32-bit pixels: SDL aligns a texture's rows to at least 4 bytes.
+  return common::RgbPixels{static_cast<std::uint32_t*>(pixels), size.width, size.height, pitch / 4};
+}
+
+void GameWindow::unlock_frame() {
+  SDL_UnlockTexture(texture_);
+  has_frame_ = true;
 }
 
 void GameWindow::show_again() {

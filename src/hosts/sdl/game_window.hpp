@@ -49,8 +49,17 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  // Shows `frame` (one frame pixel per screen pixel) now.
-  void show(const common::RgbFrame& frame);
+  // Shows now the frame (one frame pixel per screen pixel) that `paint`
+  // draws, given the pixels of the window's own copy of it: the picture
+  // goes to SDL with no frame of the host's between.
+  template <typename Paint>
+  void show(common::FrameSize size, Paint&& paint) {
+    if (const std::optional<common::RgbPixels> pixels = lock_frame(size)) {
+      paint(*pixels);
+      unlock_frame();
+    }
+    draw();
+  }
   // Shows the last frame again (after a resize, an expose, a mode switch).
   void show_again();
   // The note below the picture (no lines: none). Takes effect at the next
@@ -87,6 +96,10 @@ class GameWindow {
 
  private:
   GameWindow() = default;
+  // The picture's texture of `size`, locked for drawing (nullopt if SDL
+  // cannot make one).
+  std::optional<common::RgbPixels> lock_frame(common::FrameSize size);
+  void unlock_frame();
   void draw();
   // Where the picture and the note stand in the output now.
   common::ViewLayout current_layout() const;

@@ -595,9 +595,11 @@ common::RealNs WindowHost::present_if_due(const services::Display& display, comm
   asked.can_show = window_.can_present();
   const common::PicturePace::Due due = picture_.due(display, now_ns, asked);
   if (due.show == common::PicturePace::Show::New) {
-    common::render_rgb(display, frame_, {due.look.text_lit, due.look.cursor_lit});
-    if (menu_open_) common::draw_menu(menu_->view(), frame_);
-    window_.show(frame_);
+    const common::RenderOptions look{due.look.text_lit, due.look.cursor_lit};
+    window_.show(common::frame_size(display), [&](const common::RgbPixels& pixels) {
+      common::render_rgb(display, pixels, look);
+      if (menu_open_) common::draw_menu(menu_->view(), pixels);
+    });
   } else if (due.show == common::PicturePace::Show::Again) {
     window_.show_again();
   } else {

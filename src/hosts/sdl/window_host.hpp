@@ -247,8 +247,7 @@ class WindowHost : public services::Host {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool stop_asked_ = false;
   bool stopped_by_host_ = false;
-  // The picture.
-  common::RgbFrame frame_;
+  // The picture (drawn straight into the window's texture).
   common::PicturePace picture_;
   bool redraw_asked_ = false;
   // The note strip changed: shown with the next picture, or by itself a
