@@ -55,11 +55,14 @@ Board Board::from_display(const services::Display& display) {
   }
   for (int row = 0; row < kGridRows; ++row) {
     const int y = row * kCellPixels + 1;
+    RowBits bits = 0;
     for (int column = 0; column < kGridColumns; ++column) {
       const int x = column * kCellPixels + 1;
-      board.open_[static_cast<std::size_t>(grid_cell(column, row))] =
-          board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] == 0 ? 1 : 0;
+      const bool open = board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] == 0;
+      board.open_[static_cast<std::size_t>(grid_cell(column, row))] = open ? 1 : 0;
+      if (open) bits |= column_bit(column);
     }
+    board.open_rows_[static_cast<std::size_t>(row + 1)] = bits;
   }
   return board;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "game/game_state.hpp"
+#include "players/grid_rows.hpp"
 #include "services/display.hpp"
 
 namespace players {
@@ -34,18 +35,21 @@ inline constexpr int grid_cell(int column, int row) {
 }
 
 // The graphics picture, colour 0..3 a pixel, and with it which cells of the
-// coarse grid are open (their centre pixel is 0), kept up to date as pixels
-// change so a search never has to read the picture again.
+// coarse grid are open (their centre pixel is 0), a byte a cell and a bit a
+// cell (grid_rows.hpp), kept up to date as pixels change so a search never
+// has to read the picture again.
 class Board {
  public:
   // An empty (all 0) picture.
   Board() {
     pixels_.fill(0);
     open_.fill(0);
+    open_rows_.fill(0);
     for (int row = 0; row < kGridRows; ++row) {
       for (int column = 0; column < kGridColumns; ++column) {
         open_[static_cast<std::size_t>(grid_cell(column, row))] = 1;
       }
+      open_rows_[static_cast<std::size_t>(row + 1)] = (RowBits{1} << kGridColumns) - 1;
     }
   }
   static Board from_display(const services::Display& display);
@@ -59,12 +63,18 @@ class Board {
   void set(int x, int y, std::uint8_t colour) {
     pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
     if (x % kCellPixels == 1 && y % kCellPixels == 1) {
-      open_[static_cast<std::size_t>(grid_cell(x / kCellPixels, y / kCellPixels))] =
-          colour == 0 ? 1 : 0;
+      const int column = x / kCellPixels;
+      const int row = y / kCellPixels;
+      open_[static_cast<std::size_t>(grid_cell(column, row))] = colour == 0 ? 1 : 0;
+      RowBits& bits = open_rows_[static_cast<std::size_t>(row + 1)];
+      bits = colour == 0 ? bits | column_bit(column) : bits & ~column_bit(column);
     }
   }
   // Whether a cell of the coarse grid is open.
   const std::array<std::uint8_t, kGridCells>& open_cells() const { return open_; }
+  // The same as rows of bits: grid row r at index r + 1, with a closed row
+  // above and below (indices 0 and kGridRows + 1).
+  const std::array<RowBits, kGridRows + 2>& open_rows() const { return open_rows_; }
   // Raw colour at an index y * 320 + x (unchecked).
   std::uint8_t at_index(int index) const { return pixels_[static_cast<std::size_t>(index)]; }
   // The 3x3 colour-1 trail block centred on (x, y), which must lie within
@@ -75,6 +85,7 @@ class Board {
  private:
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_;
   std::array<std::uint8_t, kGridCells> open_;
+  std::array<RowBits, kGridRows + 2> open_rows_;
 };
 
 struct ModelCycle {
