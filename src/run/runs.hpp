@@ -22,7 +22,6 @@
 // settings) is the host's, outside the runs.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -61,19 +60,18 @@ class OneRun {
   virtual std::optional<Way> next(Run& run, const hosts::common::RunEnd& end) = 0;
 };
 
-template <typename Way>
-using StartRun = std::function<std::unique_ptr<OneRun<Way>>(const Way&)>;
-
 // Plays `first`, then each way the run before names, each as a fresh Run
-// with the part `start` makes for it; returns the last run's exit status.
-template <typename Way>
-int play_runs(Way first, const StartRun<Way>& start) {
+// with the part `start(way)` makes for it (a std::unique_ptr<OneRun<Way>>);
+// returns the last run's exit status. `start` is any callable, not a
+// std::function, which keeps the page's build small.
+template <typename Way, typename Start>
+int play_runs(Way first, Start&& start) {
   std::optional<Way> way(std::move(first));
   int status = 0;
   while (way) {
     std::optional<Way> next_way;
     {
-      const std::unique_ptr<OneRun<Way>> part = start(*way);
+      const std::unique_ptr<OneRun<Way>> part = start(static_cast<const Way&>(*way));
       Run run(part->settings());
       services::Host& host = part->set_up(run);
       const hosts::common::RunEnd end = run.play(
