@@ -25,16 +25,35 @@ const std::uint32_t kCyan = packed(kGraphicsPalette[1]);
 const std::uint32_t kMagenta = packed(kGraphicsPalette[2]);
 const std::uint32_t kWhite = packed(kGraphicsPalette[3]);
 
+// A pixel of a frame of the host's own, or of rows someone else keeps.
+std::uint32_t& pixel_at(RgbFrame& frame, int row, int column) {
+  return frame.pixels[static_cast<std::size_t>(row * frame.width + column)];
+}
+std::uint32_t& pixel_at(const RgbPixels& rows, int row, int column) {
+  return rows.pixels[static_cast<std::size_t>(row) * rows.stride + column];
+}
+template <typename Change>
+void each_pixel(RgbFrame& frame, Change change) {
+  for (std::uint32_t& pixel : frame.pixels) change(pixel);
+}
+template <typename Change>
+void each_pixel(const RgbPixels& rows, Change change) {
+  for (int row = 0; row < rows.height; ++row) {
+    for (int column = 0; column < rows.width; ++column) change(pixel_at(rows, row, column));
+  }
+}
+
 // Draws on the frame in screen pixels of the 320x200 screen.
+template <typename Surface>
 class ScreenPen {
  public:
-  explicit ScreenPen(const RgbPixels& frame) : frame_(frame), wide_(frame.width / 320) {}
+  explicit ScreenPen(Surface& frame) : frame_(frame), wide_(frame.width / 320) {}
 
   void fill(int x, int y, int width, int height, std::uint32_t colour) {
     for (int row = std::max(0, y); row < std::min(frame_.height, y + height); ++row) {
       for (int column = std::max(0, x * wide_);
            column < std::min(frame_.width, (x + width) * wide_); ++column) {
-        frame_.pixels[static_cast<std::size_t>(row) * frame_.stride + column] = colour;
+        pixel_at(frame_, row, column) = colour;
       }
     }
   }
@@ -53,18 +72,14 @@ class ScreenPen {
 
   // Every pixel at a third of its brightness: the held game behind the menu.
   void dim() {
-    for (int row = 0; row < frame_.height; ++row) {
-      std::uint32_t* line = frame_.pixels + static_cast<std::size_t>(row) * frame_.stride;
-      for (int column = 0; column < frame_.width; ++column) {
-        const std::uint32_t pixel = line[column];
-        line[column] =
-            ((pixel >> 16 & 0xFF) / 3) << 16 | ((pixel >> 8 & 0xFF) / 3) << 8 | (pixel & 0xFF) / 3;
-      }
-    }
+    each_pixel(frame_, [](std::uint32_t& pixel) {
+      pixel =
+          ((pixel >> 16 & 0xFF) / 3) << 16 | ((pixel >> 8 & 0xFF) / 3) << 8 | (pixel & 0xFF) / 3;
+    });
   }
 
  private:
-  RgbPixels frame_;
+  Surface& frame_;
   int wide_;
 };
 
@@ -88,14 +103,11 @@ MenuBox menu_box(const MenuView& view) {
   return box;
 }
 
-void draw_menu(const MenuView& view, RgbFrame& frame) {
-  if (frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height) return;
-  draw_menu(view, RgbPixels{frame.pixels.data(), frame.width, frame.height, frame.width});
-}
+namespace {
 
-void draw_menu(const MenuView& view, const RgbPixels& frame) {
-  if (frame.width < 320 || frame.height < 200 || frame.stride < frame.width) return;
-  ScreenPen pen(frame);
+template <typename Surface>
+void draw_on(const MenuView& view, Surface& frame) {
+  ScreenPen<Surface> pen(frame);
   pen.dim();
   const MenuBox box = menu_box(view);
   const int x = box.column * kCell;
@@ -122,6 +134,18 @@ void draw_menu(const MenuView& view, const RgbPixels& frame) {
   }
   pen.text(box.column + centred(box.columns, view.hint.size()), box.row + box.rows - 2, view.hint,
            kCyan);
+}
+
+}  // namespace
+
+void draw_menu(const MenuView& view, RgbFrame& frame) {
+  if (frame.width < 320 || frame.height < 200) return;
+  draw_on(view, frame);
+}
+
+void draw_menu(const MenuView& view, const RgbPixels& frame) {
+  if (frame.width < 320 || frame.height < 200 || frame.stride < frame.width) return;
+  draw_on(view, frame);
 }
 
 std::optional<int> menu_line_at(const MenuView& view, double x, double y) {

@@ -1,8 +1,6 @@
 // Rendering of the display state into frames of palette indices or RGB.
 #include "hosts/common/screen_render.hpp"
 
-#include <array>
-
 #include "services/font8x8.hpp"
 
 namespace hosts::common {
@@ -82,33 +80,36 @@ FrameSize frame_size(const Display& display) {
 }
 
 bool render_rgb(const Display& display, const RgbPixels& target, const RenderOptions& options) {
-  // The indexed frame is small (at most 128,000 bytes); building it first
-  // keeps one drawing path for every kind of frame.
+  // The frame render_rgb below makes, row by row at the target's stride.
   const IndexedFrame indexed = render_indexed(display, options);
   if (target.width != indexed.width || target.height != indexed.height ||
       target.stride < target.width || target.pixels == nullptr) {
     return false;
   }
-  std::array<std::uint32_t, 16> packed{};
-  for (std::size_t i = 0; i < indexed.palette.size() && i < packed.size(); ++i) {
-    const Rgb colour = indexed.palette[i];
-    packed[i] = (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
-                std::uint32_t{colour.blue};
-  }
   for (int y = 0; y < indexed.height; ++y) {
     const std::uint8_t* from = indexed.indices.data() + static_cast<std::size_t>(y) * indexed.width;
     std::uint32_t* to = target.pixels + static_cast<std::size_t>(y) * target.stride;
-    for (int x = 0; x < indexed.width; ++x) to[x] = packed[from[x] & 0x0F];
+    for (int x = 0; x < indexed.width; ++x) {
+      const Rgb colour = indexed.palette[from[x]];
+      to[x] = (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
+              std::uint32_t{colour.blue};
+    }
   }
   return true;
 }
 
 void render_rgb(const Display& display, RgbFrame& frame, const RenderOptions& options) {
-  const FrameSize size = frame_size(display);
-  frame.width = size.width;
-  frame.height = size.height;
-  frame.pixels.resize(static_cast<std::size_t>(size.width) * size.height);
-  render_rgb(display, RgbPixels{frame.pixels.data(), size.width, size.height, size.width}, options);
+  // The indexed frame is small (at most 128,000 bytes); building it first
+  // keeps one drawing path for both kinds of frame.
+  const IndexedFrame indexed = render_indexed(display, options);
+  frame.width = indexed.width;
+  frame.height = indexed.height;
+  frame.pixels.resize(indexed.indices.size());
+  for (std::size_t i = 0; i < indexed.indices.size(); ++i) {
+    const Rgb colour = indexed.palette[indexed.indices[i]];
+    frame.pixels[i] = (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
+                      std::uint32_t{colour.blue};
+  }
 }
 
 RgbFrame render_rgb(const Display& display, const RenderOptions& options) {
