@@ -1,6 +1,8 @@
 // One step of play on the model, kept move for move with game::play_step.
 #include "players/step_model.hpp"
 
+#include <cstring>
+
 namespace players {
 
 namespace {
@@ -55,14 +57,23 @@ Board Board::from_display(const services::Display& display) {
   }
   for (int row = 0; row < kGridRows; ++row) {
     const int y = row * kCellPixels + 1;
-    RowBits bits = 0;
     for (int column = 0; column < kGridColumns; ++column) {
       const int x = column * kCellPixels + 1;
-      const bool open = board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] == 0;
-      board.open_[static_cast<std::size_t>(grid_cell(column, row))] = open ? 1 : 0;
-      if (open) bits |= column_bit(column);
+      board.open_[static_cast<std::size_t>(grid_cell(column, row))] =
+          board.pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] == 0 ? 1 : 0;
     }
-    board.open_rows_[static_cast<std::size_t>(row + 1)] = bits;
+    // The row's bytes, eight at a time, packed into bits: multiplying eight
+    // bytes of 0 or 1 by this constant gathers them, in order, into its top
+    // byte. The last eight run past the row into padding and the next row,
+    // which the mask drops.
+    RowBits bits = 0;
+    for (int column = 0; column < kGridColumns; column += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, &board.open_[static_cast<std::size_t>(grid_cell(column, row))],
+                  sizeof eight);
+      bits |= RowBits{(eight * 0x0102040810204080u) >> 56} << column;
+    }
+    board.open_rows_[static_cast<std::size_t>(row + 1)] = bits & ((RowBits{1} << kGridColumns) - 1);
   }
   return board;
 }

@@ -121,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
+// Reading a whole picture at once (as before every decision) keeps the same
+// picture and the same open cells, bytes and bits, as setting its pixels one
+// by one does.
+TEST(StepModelBoard, ReadAtOnceAsPixelByPixel) {
+  PromptHost host;
+  services::Machine pc(host);
+  game::GameState state;
+  game::start_up(pc, state);
+  for (int round = 1; round <= 3; ++round) {
+    game::round_start(pc, state);
+    Board by_pixel;
+    for (int y = 0; y < players::kScreenHeight; ++y) {
+      for (int x = 0; x < players::kScreenWidth; ++x) {
+        by_pixel.set(x, y, static_cast<std::uint8_t>(pc.display().pixel(x, y)));
+      }
+    }
+    EXPECT_TRUE(by_pixel == Board::from_display(pc.display())) << "round " << round;
+  }
+}
+
 TEST(StepModelUndo, TakesBackAStampOverAnObstacleAndACrash) {
   Position position;
   position.board.set(13, 51, 2);  // under player 1's first stamp
