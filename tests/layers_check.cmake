@@ -49,8 +49,10 @@ set(library_Boost_folders relay online)
 
 cmake_policy(SET CMP0057 NEW)
 set(failures "")
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.cpp"
-     "${SOURCE_DIR}/src/*.hpp" "${SOURCE_DIR}/src/*.hpp.in")
+# Every file but the build's own, whatever its ending: a header named .h
+# or .inc is included as much as a .hpp.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*")
+list(FILTER sources EXCLUDE REGEX "(^|/)CMakeLists\\.txt$")
 foreach(source IN LISTS sources)
   get_filename_component(folder "${source}" DIRECTORY)
   if(folder STREQUAL "")
@@ -63,8 +65,22 @@ foreach(source IN LISTS sources)
   endif()
   file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
+    # The project's headers are found by either spelling (src/ is on the
+    # include path): <run/run.hpp> is as much an include of run as
+    # "run/run.hpp".
+    set(project_path "")
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
-      set(path "${CMAKE_MATCH_1}")
+      set(project_path "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
+      set(inside "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "/.*" "" first "${inside}")
+      if((inside MATCHES "/" AND IS_DIRECTORY "${SOURCE_DIR}/src/${first}")
+         OR (NOT inside MATCHES "/" AND EXISTS "${SOURCE_DIR}/src/${inside}"))
+        set(project_path "${inside}")
+      endif()
+    endif()
+    if(NOT project_path STREQUAL "")
+      set(path "${project_path}")
       set(allowed FALSE)
       foreach(prefix IN LISTS allowed_${key})
         string(FIND "${path}" "${prefix}" at)
