@@ -7,6 +7,7 @@
 #include "online/handshake.hpp"
 #include "online/link_news.hpp"
 #include "online/lockstep.hpp"
+#include "online/peer_message.hpp"
 
 namespace online {
 
@@ -168,20 +169,9 @@ bool PeerChannel::follow_link_state() {
 
 void PeerChannel::handle_packet(const std::vector<std::uint8_t>& bytes) {
   if (failure_) return;
-  const Decoded decoded = decode(bytes);
-  if (!decoded.message) {
-    fail(peer_name() + " sent a bad message (" + decoded.error + ")");
-    return;
-  }
-  try {
-    handle(*decoded.message);
-  } catch (const ForeignKeyError& error) {
-    fail(peer_name() + " sent a key for cycle " + std::to_string(error.cycle) + " (" +
-         static_cast<char>(error.keystroke.code) + ")");
-  } catch (const LockstepError& error) {
-    fail(std::string(error.what()).starts_with("the two games differ")
-             ? std::string(error.what()) + "; the trace and the recording are kept"
-             : peer_name() + " sent nonsense (" + error.what() + ")");
+  if (std::optional<std::string> reason = take_peer_message(
+          bytes, peer_name(), [this](const Message& message) { handle(message); })) {
+    fail(std::move(*reason));
   }
 }
 

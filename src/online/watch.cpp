@@ -8,6 +8,7 @@
 #include "online/display_hash.hpp"
 #include "online/handshake.hpp"
 #include "online/link_news.hpp"
+#include "online/peer_message.hpp"
 #include "online/stream_intake.hpp"
 #include "relay/relay_wire.hpp"
 #include "services/exit_status.hpp"
@@ -89,18 +90,10 @@ void Watch::follow_link_state() {
 void Watch::handle_packet(const std::vector<std::uint8_t>& bytes) {
   if (failure_ || bytes.empty()) return;
   const std::size_t stream = (bytes[0] & relay::kFromJoiner) != 0 ? 1 : 0;
-  const Decoded decoded = decode(std::span(bytes).subspan(1));
-  if (!decoded.message) {
-    fail(player_name(stream) + " sent a bad message (" + decoded.error + ")");
-    return;
-  }
-  try {
-    handle(stream, *decoded.message);
-  } catch (const ForeignKeyError& error) {
-    fail(player_name(stream) + " sent a key for cycle " + std::to_string(error.cycle) + " (" +
-         static_cast<char>(error.keystroke.code) + ")");
-  } catch (const LockstepError& error) {
-    fail(player_name(stream) + " sent nonsense (" + error.what() + ")");
+  if (std::optional<std::string> reason =
+          take_peer_message(std::span(bytes).subspan(1), player_name(stream),
+                            [&](const Message& message) { handle(stream, message); })) {
+    fail(std::move(*reason));
   }
 }
 
