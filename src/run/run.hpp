@@ -10,7 +10,7 @@
 //   run::Run run(settings);               // the trace and recording outputs
 //   run.add_host_source(my_script);       // the host's own sources, if any
 //   run::add_players(run, choice, ...);   // the computer, bots (run/cast.hpp)
-//   run::go_online(run, online);          // the peer (run/cast.hpp)
+//   run.go_online(run::online_peer(online));  // the peer (run/cast.hpp)
 //   MyHost host(..., run);
 //   const common::RunEnd end = run.play(host);
 //   int status = run::close_run(run, end, files, std::cerr);  // desktop

@@ -29,6 +29,7 @@
 #include "hosts/common/replay_seek.hpp"
 #include "hosts/common/run_end.hpp"
 #include "run/run.hpp"
+#include "services/exit_status.hpp"
 #include "services/host.hpp"
 
 namespace run {
@@ -67,7 +68,7 @@ class OneRun {
 template <typename Way, typename Start>
 int play_runs(Way first, Start&& start) {
   std::optional<Way> way(std::move(first));
-  int status = 0;
+  int status = services::kExitSuccess;
   while (way) {
     std::optional<Way> next_way;
     {

@@ -32,8 +32,9 @@ class Host {
   // host may end the run when its script has nothing more to type.
   virtual void wait_for_input(Machine& machine) = 0;
 
-  // The program is ending (normally, by break, or by a service error) with the
-  // display in its final state. Called once, just before main exits.
+  // The run has ended (normally, by break, or by a service error) with the
+  // display in its final state. Called once a run by the host's own run
+  // code, after the machine has stopped; the machine never calls it.
   virtual void program_ended(const Machine& machine) = 0;
 };
 

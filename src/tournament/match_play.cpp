@@ -19,6 +19,7 @@
 #include "players/step_model.hpp"
 #include "players/territory.hpp"
 #include "run/run.hpp"
+#include "services/exit_status.hpp"
 
 namespace tournament {
 
@@ -248,7 +249,7 @@ MatchOutcome play_match(const Seats& seats, int index, int bot_timeout_ms, bool 
   hosts::common::MemorySink outputs;
   const hosts::headless::HeadlessResult result = hosts::headless::run_script(run, script, outputs);
   if (result.exit_status == bots::kBotFailureStatus) outcome.failure = result.error_line;
-  if (result.exit_status != 0 && outcome.failure.empty()) {
+  if (result.exit_status != services::kExitSuccess && outcome.failure.empty()) {
     outcome.failure = result.error_line.empty() ? "the match ended early" : result.error_line;
   }
   return outcome;

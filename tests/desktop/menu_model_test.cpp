@@ -248,6 +248,9 @@ TEST(MenuModel, SettingsChangeAndSaySo) {
   menu.digit(2);
   EXPECT_EQ(texts(menu.view())[0], "1 LEVEL: HARD");
   EXPECT_EQ(texts(menu.view())[1], "2 YOUR SIDE: LEFT, W A Z D");
+  // The arrows chosen there steer the right cycle.
+  menu.digit(2);
+  EXPECT_EQ(texts(menu.view())[1], "2 YOUR SIDE: RIGHT, ARROW KEYS");
 }
 
 TEST(MenuModel, PointerSelectsAndPicksOnlyLinesThatCanBeChosen) {

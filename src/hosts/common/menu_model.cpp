@@ -343,7 +343,7 @@ MenuOutcome MenuModel::change(int action, int step) {
       return {};
     case kKeys:
       settings_.keys = settings_.keys == "arrows" ? "classic" : "arrows";
-      offer_.cycle_keys[1] = settings_.keys == "arrows" ? "ARROW KEYS" : "8 4 2 6";
+      offer_.cycle_keys[1] = cycle_keys_text(settings_.keys)[1];
       return {MenuOutcome::Kind::SettingsChanged, {}};
     case kSound:
       settings_.sound = !settings_.sound;
@@ -481,6 +481,11 @@ void remember_way(const WayToPlay& way, SettingsDocument& document) {
       document.set("menu", "relay", way.relay);
     }
   }
+}
+
+std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
+  if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
+  return {"W A Z D", "8 4 2 6"};
 }
 
 }  // namespace hosts::common

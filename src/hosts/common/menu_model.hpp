@@ -164,4 +164,9 @@ class MenuModel {
 WayToPlay remembered_way(const SettingsDocument& document);
 void remember_way(const WayToPlay& way, SettingsDocument& document);
 
+// How each cycle steers with the key map `preset`, for the menu's lines
+// and the title: {"W A Z D", "8 4 2 6"}, or "ARROW KEYS" for cycle 2 with
+// the arrows.
+std::array<std::string, 2> cycle_keys_text(const std::string& preset);
+
 }  // namespace hosts::common

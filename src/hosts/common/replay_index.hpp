@@ -20,6 +20,7 @@
 #include "hosts/common/replay_checkpoints.hpp"
 #include "hosts/common/script.hpp"
 #include "services/clock.hpp"
+#include "services/exit_status.hpp"
 
 namespace hosts::common {
 
@@ -54,7 +55,7 @@ struct ReplayIndex {
   std::vector<IndexedMatchEnd> match_ends;
   // The last call of the host before the replay ended, and how it ended.
   ReplayPlace end;
-  int exit_status = 0;
+  int exit_status = services::kExitSuccess;
   // Kept moments at round starts, for a seek to start from.
   ReplayCheckpoints checkpoints;
 

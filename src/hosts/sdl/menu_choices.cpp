@@ -87,11 +87,6 @@ void apply_menu_settings(const common::MenuSettings& settings, WindowOptions& op
   options.level = settings.level;
 }
 
-std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
-  if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
-  return {"W A Z D", "8 4 2 6"};
-}
-
 std::string identity_line(const WindowOptions& options) {
   if (options.replay_file) return {};
   const std::array<std::string, 2> keys = cycle_keys_text(options.keys);

@@ -22,8 +22,8 @@ common::WayToPlay way_of(const WindowOptions& options);
 common::MenuSettings menu_settings_of(const WindowOptions& options);
 void apply_menu_settings(const common::MenuSettings& settings, WindowOptions& options);
 
-// How each cycle steers with the key map `preset`, for the menu's lines.
-std::array<std::string, 2> cycle_keys_text(const std::string& preset);
+// How each cycle steers with the key map `preset` (hosts/common/menu_model.hpp).
+using common::cycle_keys_text;
 
 // Who is who beside the picture for a run of `options`: "YOU: LEFT, W A Z
 // D" against the computer and online, "DEMONSTRATION" when the computer

@@ -88,12 +88,6 @@ std::string query_value(const std::string& text) {
   return result;
 }
 
-// Keys the key map names for cycle 2, as the computer page says them.
-std::array<std::string, 2> cycle_keys_for(const std::string& preset) {
-  if (preset == "arrows") return {"W A Z D", "ARROW KEYS"};
-  return {"W A Z D", "8 4 2 6"};
-}
-
 // The page writes no files; a replay's shots and dumps are left out before
 // it starts, so nothing is ever handed here.
 class NoOutputs : public common::OutputSink {
@@ -131,7 +125,7 @@ WebSession::WebSession(Page& page, SessionSettings settings)
                         ? settings_.relay_url
                         : stored_settings_.value("online", "relay").value_or("");
   offer.no_relay_hint = "NO RELAY: OPEN THE PAGE WITH ?RELAY=WS://HOST";
-  offer.cycle_keys = cycle_keys_for(menu_settings.keys);
+  offer.cycle_keys = common::cycle_keys_text(menu_settings.keys);
   offer.matches = stored_matches();
   // The menu opens on the way the address asks for, or, for a plain
   // visit, on the way chosen last time.
