@@ -7,8 +7,9 @@
 // searches joint moves of six steps against the opponent's every answer (its
 // speed keys included), and once the two are walled apart searches deeper
 // alone, counting pockets and packing its lanes tight; all under a budget of
-// evaluated leaves. It runs straight unless a turn is worth something, and
-// turns again soon after a turn only to live.
+// evaluated leaves; and it never takes a first key that leads into a pocket
+// when open ground is there to take. It runs straight unless a turn is worth
+// something, and turns again soon after a turn only to live.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,6 +63,7 @@ PlanSettings plan_settings(Level level) {
       settings.turn_cost = 25;
       settings.quick_turn_cost = 2500;
       settings.speed_cost = 2;
+      settings.pocket_cap = 3000;
       break;
   }
   return settings;

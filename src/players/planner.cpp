@@ -204,6 +204,37 @@ double Planner::deeper(Position& position, int depth, double alpha, double beta,
   return kNow * here + (1 - kNow) * later;
 }
 
+void Planner::rule_out_pockets(Position& position) {
+  for (bool& allowed : allowed_) allowed = true;
+  if (settings_.pocket_cap <= 0) return;
+  const Action turns[3] = {Action::None, Action::TurnLeft, Action::TurnRight};
+  int room[3] = {0, 0, 0};
+  int best = 0;
+  for (int i = 0; i < 3; ++i) {
+    ModelCycle& cycle = position.cycles[static_cast<std::size_t>(me_)];
+    StepUndo undo;
+    const StepResult result = position.step(key_for(turns[i], cycle, me_ + 1), &undo);
+    const bool mine_hit = me_ == 0 ? result.player1_hit : result.player2_hit;
+    if (!mine_hit) {
+      // From the pixel just beyond the stamp the move laid.
+      const ModelCycle& moved = position.cycles[static_cast<std::size_t>(me_)];
+      const int dx =
+          moved.direction == game::kRight ? 2 : (moved.direction == game::kLeft ? -2 : 0);
+      const int dy = moved.direction == game::kDown ? 2 : (moved.direction == game::kUp ? -2 : 0);
+      room[i] = pixel_room_.count(position.board, moved.x + dx, moved.y + dy, settings_.pocket_cap);
+    }
+    position.undo(undo);
+    best = std::max(best, room[i]);
+  }
+  // Only beside open ground: where every way is short of room the search
+  // knows better (a line thinner than the speed can be stepped over, which
+  // no count of pixels sees).
+  if (best < settings_.pocket_cap) return;
+  for (int i = 0; i < 3; ++i) allowed_[static_cast<int>(turns[i])] = 2 * room[i] >= best;
+  allowed_[static_cast<int>(Action::Faster)] = allowed_[static_cast<int>(Action::None)];
+  allowed_[static_cast<int>(Action::Slower)] = allowed_[static_cast<int>(Action::None)];
+}
+
 Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
   Action actions[6];
   const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)],
@@ -220,6 +251,7 @@ Planner::Line Planner::search_root(Position& position, int depth, Action first_t
                               settings_.opponent_speed_keys, their_actions);
   }
   for (int i = 0; i < count; ++i) {
+    if (!allowed_[static_cast<int>(actions[i])]) continue;
     double worst = 2 * kWin;
     for (int j = 0; j < their_count && !out_of_budget_; ++j) {
       StepUndo undo[kMaxStepsPerPly];
@@ -257,7 +289,11 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
   // search is then ours alone, and goes deeper for the same work.
   opponent_matters_ =
       settings.opponent_replies && !meter_.measure(position.board, position.cycles).separated;
+  rule_out_pockets(position);
   Action chosen = Action::None;
+  if (!allowed_[static_cast<int>(chosen)]) {
+    chosen = allowed_[static_cast<int>(Action::TurnLeft)] ? Action::TurnLeft : Action::TurnRight;
+  }
   leaves_ = 0;
   int last_depth_leaves = 0;
   for (int depth = 1; depth <= std::max(1, settings.plies); ++depth) {

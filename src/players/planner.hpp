@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "players/pixel_room.hpp"
 #include "players/step_model.hpp"
 #include "players/territory.hpp"
 
@@ -51,6 +52,11 @@ struct PlanSettings {
   double turn_cost = 0;
   double quick_turn_cost = 0;  // a turn within kQuickTurnSteps of the last
   double speed_cost = 0;
+  // When more than 0: where some first key leaves the cycle this many free
+  // pixels to run in or more, a first key that leaves it less than half as
+  // many is not played, whatever the look-ahead says: that move enters a
+  // pocket.
+  int pocket_cap = 0;
 };
 
 // A turn this soon after the last one is a jog.
@@ -87,8 +93,12 @@ class Planner {
   double key_cost(Action action) const;
   // Whether this player's key wins the poll `steps_from_now` steps on.
   bool mine_first(int steps_from_now) const;
+  // Marks in allowed_ the first keys that lead into no pocket.
+  void rule_out_pockets(Position& position);
 
   TerritoryMeter meter_;
+  PixelRoom pixel_room_;
+  bool allowed_[5] = {true, true, true, true, true};  // by Action
   PlanSettings settings_;
   int me_ = 0;  // index 0 or 1 of the deciding player
   int steps_since_turn_ = 1 << 20;

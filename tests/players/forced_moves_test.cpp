@@ -83,6 +83,22 @@ Position box_with_thin_top_wall() {
   return position;
 }
 
+// A pocket just ahead of player 1, walled by lines 2 pixels thick that the
+// coarse grid does not see (none of them covers a cell's centre row or
+// column), with a mouth of 3 pixels that player 1's next stamp closes
+// behind it: to the long view the ground ahead is open, yet the pocket
+// holds some 600 pixels against the thousands above and below.
+Position pocket_behind_thin_walls() {
+  Position position = framed_field();
+  fill(position, 50, 89, 84, 90, 2);
+  fill(position, 50, 110, 84, 111, 2);
+  fill(position, 83, 89, 84, 111, 2);
+  fill(position, 50, 89, 51, 98, 2);
+  fill(position, 50, 102, 51, 111, 2);
+  position.cycles[0] = ModelCycle{48, 100, game::kRight, 1};
+  return position;
+}
+
 class ForcedMoveTest : public ::testing::TestWithParam<ForcedCase> {};
 
 TEST_P(ForcedMoveTest, TakesTheOnlyWayThatLives) {
@@ -109,9 +125,28 @@ TEST_P(ForcedMoveTest, TakesTheOnlyWayThatLives) {
   }
 }
 
+// The planner walks the picture while it looks (its moves, and each first
+// move again to count the room it leaves): every step of these arenas, it
+// must leave the position exactly as it found it.
+TEST_P(ForcedMoveTest, LeavesThePositionAsItFoundIt) {
+  const ForcedCase& c = GetParam();
+  Position position = c.arena();
+  std::unique_ptr<players::Pilot> computer = players::make_computer(c.level);
+  for (int step = 1; step <= c.steps; ++step) {
+    const Position before = position;
+    const char key = computer->choose(position, 1, step);
+    ASSERT_TRUE(position.board == before.board) << "picture changed at step " << step;
+    ASSERT_TRUE(position.cycles == before.cycles) << "cycles changed at step " << step;
+    if (position.step(key).crashed()) break;
+  }
+}
+
 const auto in_lane = [](const ModelCycle& c) { return c.x >= 104 && c.y >= 99 && c.y <= 100; };
 const auto in_right_box = [](const ModelCycle& c) {
   return c.x >= 46 && c.x <= 62 && c.y >= 94 && c.y <= 106;
+};
+const auto in_pocket = [](const ModelCycle& c) {
+  return c.x >= 52 && c.x <= 82 && c.y >= 91 && c.y <= 109;
 };
 const auto in_top_box = [](const ModelCycle& c) {
   return c.x >= 46 && c.x <= 56 && c.y >= 85 && c.y <= 106;
@@ -124,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         ForcedCase{"DeadEndHard", Level::Hard, dead_end_lane, 150, in_lane, false},
         ForcedCase{"ThinRightWallHard", Level::Hard, box_with_thin_right_wall, 40, in_right_box,
                    true},
-        ForcedCase{"ThinTopWallHard", Level::Hard, box_with_thin_top_wall, 40, in_top_box, true}),
+        ForcedCase{"ThinTopWallHard", Level::Hard, box_with_thin_top_wall, 40, in_top_box, true},
+        ForcedCase{"PocketHard", Level::Hard, pocket_behind_thin_walls, 60, in_pocket, false}),
     [](const ::testing::TestParamInfo<ForcedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
