@@ -1,13 +1,16 @@
 // The wait at the gate both real-time hosts share: the host's waiting call
 // runs until the gate opens, a call that was held goes on with the pace
 // anchored afresh (the game stood still, so no debt is owed), and the end
-// the gate throws goes on as the host's stop.
+// the gate throws goes on as the host's stop. And which hold is a wait for
+// the peer to begin, where Esc gives the wait up.
 #include "hosts/common/gate_hold.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "hosts/common/begin_wait.hpp"
+#include "services/exit_status.hpp"
 #include "services/host.hpp"
 #include "services/machine.hpp"
 #include "services/service_error.hpp"
@@ -92,6 +95,34 @@ TEST(GateHold, WaitsUntilTheGateOpensAndAnchorsThePaceAfreshOnlyAfterAHold) {
     EXPECT_EQ(pacer.emulated_at(real_now),
               test.shut_for > 0 ? machine.now_ns() : machine.now_ns() + real_now);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Only a hold before the gate ever opened is a wait for the peer to begin;
+// a hold the run's end leaves is over too.
+TEST(BeginWait, OnlyAHoldBeforeTheGateFirstOpenedWaitsForThePeerToBegin) {
+  common::BeginWait wait;
+  std::optional<bool> inside;
+  const auto hold_ended_by_the_peer = [&] {
+    wait.hold([&] {
+      inside = wait.waiting();
+      throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 1, "the peer left"};
+    });
+  };
+  EXPECT_THROW(hold_ended_by_the_peer(), services::ProgramEnd);
+  EXPECT_EQ(inside, std::optional<bool>(true));
+  EXPECT_FALSE(wait.waiting());
+  // Still never opened: the next hold waits to begin as well, and opens.
+  wait.hold([&] { inside = wait.waiting(); });
+  EXPECT_EQ(inside, std::optional<bool>(true));
+  wait.hold([&] { inside = wait.waiting(); });
+  EXPECT_EQ(inside, std::optional<bool>(false));
+  const services::ProgramEnd given_up = common::BeginWait::given_up();
+  EXPECT_EQ(given_up.exit_status, services::kExitSuccess);
+  EXPECT_EQ(given_up.message, "zepra: cancelled before the online match began");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // by the pointer), the way chosen is remembered, its Quit ends the program,
 // and the title says "Esc: menu" until the first key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -398,6 +399,69 @@ TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
   EXPECT_TRUE(yellow_below(*last, kDefaultBox.height));
   game.press_keys({"space"});
   EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(1));
+}
+
+// Esc while the window waits for its peer to begin gives the wait up: the
+// run ends saying so, and the menu opens over that end, where a way chosen
+// starts a new run, and Esc leaves the last screen with the reason until a
+// key.
+TEST(OnlineNotes, EscWhileWaitingForThePeerGivesTheWaitUpAndOpensTheMenuOverTheEnd) {
+  SKIP_WITHOUT_X_TOOLS();
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* waiting;  // in the title while the window waits
+    const char* in_menu;  // pressed in the menu over the end
+    bool new_run;         // a way to play chosen there
+  };
+  const std::string port = std::to_string(20000 + (getpid() * 13) % 30000);
+  const Case cases[] = {
+      {"hosting, then two players",
+       {"--host", "127.0.0.1:" + port},
+       "waiting for PLAYER 2",
+       "1",
+       true},
+      // Nobody answers on port 9 of this machine: the join goes on trying.
+      {"joining, then Esc", {"--join", "127.0.0.1:9"}, "joining 127.0.0.1:9", "Escape", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    VirtualScreen screen;
+    std::vector<std::string> options{"--mute", "--online-timeout", "60"};
+    options.insert(options.end(), test.options.begin(), test.options.end());
+    GameUnderTest game(screen, options);
+    ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+    ASSERT_TRUE(poll_until(5s, [&] {
+      return game.title().find(test.waiting) != std::string::npos;
+    })) << game.title();
+    game.press_keys({"Escape"});
+    ASSERT_TRUE(poll_until(5s,
+                           [&] {
+                             return game.process().standard_error().find(
+                                        "zepra: cancelled before the online match began") !=
+                                    std::string::npos;
+                           }))
+        << "Esc did not give the wait up: " << game.process().standard_error();
+    ASSERT_TRUE(grab_when(game, 5s, main_page_shows)) << "no menu over the end";
+    game.press_keys({test.in_menu});
+    if (test.new_run) {
+      ASSERT_TRUE(poll_until(5s, [&] {
+        return game.title().find(test.waiting) == std::string::npos;
+      })) << game.title();
+      EXPECT_TRUE(grab_when(game, 10s, question_shows)) << "no new game";
+      game.press_keys({"Escape", "7"});
+    } else {
+      // The last picture with the reason below it, until a key.
+      const std::optional<Picture> last =
+          grab_when(game, 5s, [](const Picture& p) { return !main_page_shows(p); });
+      ASSERT_TRUE(last) << "the menu stayed";
+      EXPECT_TRUE(yellow_below(*last, kDefaultBox.height));
+      std::this_thread::sleep_for(500ms);
+      ASSERT_TRUE(game.process().running()) << "the window went without a key";
+      game.press_keys({"space"});
+    }
+    EXPECT_EQ(game.process().wait_for_exit(5s), std::optional<int>(0));
+  }
 }
 
 }  // namespace

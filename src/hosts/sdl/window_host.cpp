@@ -143,6 +143,15 @@ void WindowHost::wait_for_input(services::Machine& machine) {
 
 void WindowHost::program_ended(const services::Machine& machine) {
   hand_over_sound(machine);
+  if (menu_at_end_ && menu_ != nullptr) {
+    // The wait for the peer given up: the menu opens over the end and its
+    // reason; Quit or a way to play goes on from there, Esc (Resume) leaves
+    // the last screen up with the reason, as any session's early end.
+    lingering_ = true;
+    show_note();
+    menu_open_ = true;
+    if (!wait_in_menu(machine.display())) return;
+  }
   if (!end_reason_.empty() && !stop_asked_) {
     // The player should read why before the window goes.
     lingering_ = true;
@@ -316,16 +325,18 @@ std::string WindowHost::replay_place_text() const {
 
 void WindowHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now,
                               keys::KeySink* keyboard) {
-  common::hold_at_gate(
-      *run_.gate(), now, machine, pacer_, stopped_by_host_,
-      [&] {
-        // The window's events, and the link's news, end the wait.
-        gate_news_ends_serve_ = true;
-        const Outcome outcome = serve(machine.display(), keyboard, kNever, true);
-        gate_news_ends_serve_ = false;
-        if (outcome == Outcome::StopAsked) stop_run();
-      },
-      [this] { return real_now_ns(); });
+  begin_wait_.hold([&] {
+    common::hold_at_gate(
+        *run_.gate(), now, machine, pacer_, stopped_by_host_,
+        [&] {
+          // The window's events, and the link's news, end the wait.
+          gate_news_ends_serve_ = true;
+          const Outcome outcome = serve(machine.display(), keyboard, kNever, true);
+          gate_news_ends_serve_ = false;
+          if (outcome == Outcome::StopAsked) cancel_asked_ ? cancel_wait() : stop_run();
+        },
+        [this] { return real_now_ns(); });
+  });
 }
 
 void WindowHost::play_sources(services::Machine& machine, const common::HostMoment& now) {
@@ -341,6 +352,13 @@ void WindowHost::play_sources(services::Machine& machine, const common::HostMome
 void WindowHost::stop_run() {
   stopped_by_host_ = true;
   throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, 0, {}};
+}
+
+void WindowHost::cancel_wait() {
+  cancel_asked_ = false;
+  menu_at_end_ = true;
+  stopped_by_host_ = true;
+  throw common::BeginWait::given_up();
 }
 
 void WindowHost::hand_over_sound(const services::Machine& machine) {
@@ -377,7 +395,7 @@ WindowHost::Outcome WindowHost::serve(const services::Display& display,
       key_arrived = handle(event, display, typing_target) || key_arrived;
     }
     if (stop_signals_.requested()) stop_asked_ = true;
-    if (stop_asked_) return Outcome::StopAsked;
+    if (stop_asked_ || cancel_asked_) return Outcome::StopAsked;
     if ((seek_asked_ || take_over_asked_) && typing_target != nullptr) return Outcome::SeekAsked;
     if (paused_ || menu_open_) {
       const std::optional<common::RealNs> held_ns =
@@ -542,8 +560,10 @@ bool WindowHost::handle(const SDL_Event& event, const services::Display& display
       if (!key.repeat && !is_modifier_or_lock(key.scancode)) first_key_came();
       if (key.symbol == SDLK_ESCAPE && menu_ != nullptr && !lingering_) {
         // Esc is the menu's, in play, at a prompt, in a replay, in a
-        // demonstration: it never reaches the game from the window.
-        if (!key.repeat) menu_open_ = true;
+        // demonstration: it never reaches the game from the window. While
+        // the peer has not begun, it gives the wait up first (the menu
+        // opens over the run's end): the peer is not left waiting on a menu.
+        if (!key.repeat) (begin_wait_.waiting() ? cancel_asked_ : menu_open_) = true;
         return false;
       }
       // Without a menu, Esc is the way out of a replay and of the attract mode.

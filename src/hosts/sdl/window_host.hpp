@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/begin_wait.hpp"
 #include "hosts/common/frame_view.hpp"
 #include "hosts/common/menu_model.hpp"
 #include "hosts/common/picture_pace.hpp"
@@ -128,7 +129,10 @@ class WindowHost : public services::Host {
   // (online, the peer waits meanwhile). Each outcome but Stay is told to
   // `told` first; Resume goes back to the game, Quit ends the run, a way to
   // play ends it too and stays as `chosen_way()`. `menu` must outlive the
-  // host.
+  // host. Esc while the run waits for its online peer to begin (to be
+  // joined, to join, the match watched to start) gives the wait up instead:
+  // the run ends with that reason, and program_ended opens the menu over
+  // the end (its Resume leaves the last screen up with the reason).
   void set_menu(common::MenuModel& menu, std::function<void(const common::MenuOutcome&)> told) {
     menu_ = &menu;
     menu_told_ = std::move(told);
@@ -220,6 +224,8 @@ class WindowHost : public services::Host {
   // Puts the title right; returns when it next changes by itself.
   common::RealNs refresh_title(common::RealNs now_ns);
   [[noreturn]] void stop_run();
+  // Ends the run that waits for its peer to begin, saying so.
+  [[noreturn]] void cancel_wait();
   // Seeking: whether this call is passed silently (and the landing, when it
   // is the target); a seek asked for during the call; a replay's own keys
   // and a press or drag on the timeline.
@@ -276,6 +282,10 @@ class WindowHost : public services::Host {
   bool take_over_asked_ = false;
   // While waiting at the gate, news from it ends a serve().
   bool gate_news_ends_serve_ = false;
+  // Held at the gate before it ever opened: the peer has not begun.
+  common::BeginWait begin_wait_;
+  bool cancel_asked_ = false;  // Esc there, with a menu
+  bool menu_at_end_ = false;   // the wait given up: the menu opens at the end
   // The title and the note.
   std::string mode_text_;
   std::string message_;

@@ -283,18 +283,17 @@ void WebHost::play_sources(services::Machine& machine, const common::HostMoment&
 }
 
 void WebHost::wait_at_gate(services::Machine& machine, const common::HostMoment& now) {
-  waiting_to_begin_ = !gate_opened_;
-  common::hold_at_gate(
-      *run_.gate(), now, machine, pacer_, stopped_by_host_,
-      [&] {
-        // The page's keys and requests, and the session's news, end the wait.
-        gate_news_ends_serve_ = true;
-        serve(machine, kNever, true);
-        gate_news_ends_serve_ = false;
-      },
-      [this] { return real_now_ns(); });
-  waiting_to_begin_ = false;
-  gate_opened_ = true;
+  begin_wait_.hold([&] {
+    common::hold_at_gate(
+        *run_.gate(), now, machine, pacer_, stopped_by_host_,
+        [&] {
+          // The page's keys and requests, and the session's news, end the wait.
+          gate_news_ends_serve_ = true;
+          serve(machine, kNever, true);
+          gate_news_ends_serve_ = false;
+        },
+        [this] { return real_now_ns(); });
+  });
 }
 
 bool WebHost::rest(common::RealNs ns) {
@@ -330,11 +329,8 @@ void WebHost::cancel_wait() {
   cancel_asked_ = false;
   menu_at_end_ = menu_ != nullptr;
   stopped_by_host_ = true;
-  const std::string note =
-      std::string(app::kProgramName) + ": cancelled before the online match began";
-  page_.set_status(note);
-  throw services::ProgramEnd{services::ProgramEnd::Reason::HostStopped, services::kExitSuccess,
-                             note};
+  page_.set_status(common::BeginWait::note());
+  throw common::BeginWait::given_up();
 }
 
 WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadline_ns,
@@ -368,7 +364,7 @@ WebHost::Outcome WebHost::serve(services::Machine& machine, common::RealNs deadl
     // Waiting for the peer to begin, the menu's Esc gives the wait up
     // first: the peer is not left waiting on a menu, and the menu opens at
     // the run's end, over the reason.
-    if (waiting_to_begin_ && (menu_asked_ || cancel_asked_) && !stop_asked_) cancel_wait();
+    if (begin_wait_.waiting() && (menu_asked_ || cancel_asked_) && !stop_asked_) cancel_wait();
     if (menu_asked_ && menu_ != nullptr && !stop_asked_) {
       // The game's clock stands still while the menu is open.
       const common::RealNs held_ns = hold_in_menu();
@@ -475,7 +471,7 @@ bool WebHost::handle_key(const PageKey& key, services::Machine& machine) {
       result.keystrokes.front() == services::Keystroke::character(common::pc_keys::kEscape);
   if (escape) {
     if (run_.attract_mode() && !key.repeat) stop_asked_ = true;
-    if (waiting_to_begin_ && !key.repeat) cancel_asked_ = true;
+    if (begin_wait_.waiting() && !key.repeat) cancel_asked_ = true;
     return false;
   }
   keys::KeySink& keyboard = run_.typist_sink(machine);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/begin_wait.hpp"
 #include "hosts/common/key_map.hpp"
 #include "hosts/common/menu_model.hpp"
 #include "hosts/common/picture_pace.hpp"
@@ -254,8 +255,7 @@ class WebHost : public services::Host {
   // Online.
   bool gate_news_ends_serve_ = false;
   // Held at the gate before it ever opened: the peer has not begun.
-  bool gate_opened_ = false;
-  bool waiting_to_begin_ = false;
+  common::BeginWait begin_wait_;
   bool cancel_asked_ = false;  // Esc without a menu, while waiting to begin
   bool menu_at_end_ = false;
   std::string peer_status_;
