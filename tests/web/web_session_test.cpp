@@ -908,11 +908,15 @@ TEST(PagePads, SteerTheMenuAndChooseInIt) {
 // A relay that has not paired the page yet: the link stays Waiting, and it
 // rests in the page's sleep as the browser's WebSocket does (in real time
 // too, since the session times its waits by the real clock). Its close is
-// noted with the menu's openings so far.
+// noted with the menu's openings so far and the page's clock.
 class UnpairedRelayLink final : public online::RelayLink {
  public:
-  UnpairedRelayLink(FakePage& page, std::string code, std::optional<std::size_t>& closed_at_menus)
-      : page_(page), code_(std::move(code)), closed_at_menus_(closed_at_menus) {}
+  struct Closed {
+    std::size_t menus = 0;
+    std::int64_t at_ns = 0;
+  };
+  UnpairedRelayLink(FakePage& page, std::string code, std::optional<Closed>& closed)
+      : page_(page), code_(std::move(code)), closed_(closed) {}
   State state() const override { return closed_ ? State::Closed : State::Waiting; }
   std::string closed_reason() const override { return closed_ ? "this side left" : ""; }
   std::string peer_address() const override { return {}; }
@@ -928,16 +932,14 @@ class UnpairedRelayLink final : public online::RelayLink {
   void wake() override {}
   int wait_fd() const override { return -1; }
   void close(std::chrono::milliseconds) override {
-    if (!closed_) closed_at_menus_ = page_.menu_states.size();
-    closed_ = true;
+    if (!closed_) closed_ = Closed{page_.menu_states.size(), page_.now_ns()};
   }
   std::string match_code() const override { return code_; }
 
  private:
   FakePage& page_;
   std::string code_;
-  std::optional<std::size_t>& closed_at_menus_;
-  bool closed_ = false;
+  std::optional<Closed>& closed_;
 };
 
 TEST(PageOnline, EscWhileWaitingForThePeerCancelsTheWaitAndOpensTheMenu) {
@@ -966,18 +968,20 @@ TEST(PageOnline, EscWhileWaitingForThePeerCancelsTheWaitAndOpensTheMenu) {
     settings.online =
         hosts::web::online_ask("ws://relay.example:7600", test.host, test.join, error, test.watch);
     ASSERT_TRUE(settings.online) << error;
-    std::optional<std::size_t> closed_at_menus;
+    std::optional<UnpairedRelayLink::Closed> closed;
     settings.relay_link = [&](const online::RelayLinkSettings&) {
-      return std::make_unique<UnpairedRelayLink>(page, test.host ? "" : "ABCD-EFGH",
-                                                 closed_at_menus);
+      return std::make_unique<UnpairedRelayLink>(page, test.host ? "" : "ABCD-EFGH", closed);
     };
     settings.version = "test";
     run_menu_session(page, 2, settings);
 
-    // The wait ended at once, the link closed, before the menu opened over
-    // the end with the reason.
+    // The wait ended at once (the Esc woke the page's sleep, and the session
+    // did not rest on to its own next moment), the link closed, before the
+    // menu opened over the end with the reason.
     const std::string note = "zepra: cancelled before the online match began";
-    EXPECT_EQ(closed_at_menus, std::optional<std::size_t>(0));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->menus, 0u);
+    EXPECT_EQ(closed->at_ns, 300 * kMs);
     ASSERT_FALSE(page.endings.empty());
     EXPECT_EQ(page.endings.front(), note);
     EXPECT_TRUE(said(page.statuses, note));

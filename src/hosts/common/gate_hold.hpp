@@ -11,7 +11,16 @@
 // A template, not a std::function, so that the page's build (whose waits
 // unwind the stack through it, and not through the standard library) can
 // use it too.
+//
+// While held, a host rests as the window does: in its own sleep, which its
+// events and the gate's news both end, never past the gate's next due
+// moment, and then the gate takes what came without waiting on. Resting in
+// the gate's serve() instead would let the gate's link rest on after a
+// key (the link sees no news in it) until the gate's own moment came.
 #pragma once
+
+#include <algorithm>
+#include <chrono>
 
 #include "hosts/common/real_time_pacer.hpp"
 #include "keys/host_moment.hpp"
@@ -45,6 +54,17 @@ bool hold_at_gate(keys::KeyGate& gate, const keys::HostMoment& now,
   }
   if (held) pacer.anchor(machine.now_ns(), real_now());
   return held;
+}
+
+// One rest of a held host: `sleep(ns)` (the host's sleep, ended early by
+// the host's events and the gate's news) for at most `longest_ns` and no
+// later than the gate wants serving, then the gate served without a wait.
+// Returns whether the gate had news.
+template <typename Sleep>
+bool rest_at_gate(keys::KeyGate& gate, RealNs longest_ns, Sleep&& sleep) {
+  const auto within = std::chrono::duration_cast<std::chrono::nanoseconds>(gate.serve_within());
+  sleep(std::clamp<RealNs>(within.count(), 0, std::max<RealNs>(0, longest_ns)));
+  return gate.serve(std::chrono::nanoseconds(0));
 }
 
 }  // namespace hosts::common

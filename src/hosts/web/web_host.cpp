@@ -302,11 +302,10 @@ bool WebHost::rest(common::RealNs ns) {
     page_.sleep(ns);
     return false;
   }
-  // The session rests in the page's sleep too, woken by a key as well as
-  // by the relay; at most as long as its own timers allow.
-  const auto longest =
-      std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns), gate->serve_within());
-  return gate->serve(longest);
+  // The page's sleep ends at a key and at the relay's news alike (the
+  // socket wakes it); it lasts at most until the session's timers want it.
+  return common::rest_at_gate(*gate, ns,
+                              [this](common::RealNs sleep_ns) { page_.sleep(sleep_ns); });
 }
 
 void WebHost::show_peer_status(common::RealNs now_ns) {

@@ -187,9 +187,10 @@ class WebHost : public services::Host {
   // Online: holds the call until the gate opens, serving the page and the
   // session meanwhile.
   void wait_at_gate(services::Machine& machine, const common::HostMoment& now);
-  // Gives the browser its turn for about `ns`: in the page's sleep, or
-  // online in the session's, which the relay's news wakes too. True when
-  // the session had news.
+  // Gives the browser its turn for about `ns` in the page's sleep, which a
+  // key ends early; online the relay's news ends it too, and the session's
+  // next due moment, then the session takes what came. True when the
+  // session had news.
   bool rest(common::RealNs ns);
   // The session's status on the page's status line (the match code, whom
   // it waits for, the round trip).
