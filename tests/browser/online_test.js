@@ -221,6 +221,37 @@ test("Esc while a page waits to be joined gives the wait up, says why, and opens
   await page.close();
 });
 
+test("a visit that plays at the page loads the local build; the menu's online way opens the online build", async () => {
+  // A relay named, but no match asked for: the page plays here, and its
+  // download has no online code in it.
+  server.sent.length = 0;
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  await page.goto(server.url + `?relay=${encodeURIComponent(relayUrl)}`);
+  await page.waitForFunction(() => Module.zepraPage.stats.firstPictureMs !== null);
+  const fetched = () => server.sent.map(({ name }) => name);
+  assert.ok(fetched().includes("/zepra.wasm"), JSON.stringify(fetched()));
+  for (const online of ["/zepra-online.wasm", "/zepra-online.js", "/online.js"]) {
+    assert.ok(!fetched().includes(online), online + " was fetched: " + JSON.stringify(fetched()));
+  }
+  assert.equal(await page.evaluate(() => window.Module.zepraOnline), undefined);
+  // Esc, 4 Online, 1 host a match: the page opens the relay's address,
+  // whose build hosts the match and shows its code.
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => Module.zepraPage.menuIsOpen === true);
+  await page.keyboard.press("4");
+  await page.keyboard.press("1");
+  await page.waitForURL(/[?&]host\b/);
+  const address = new URL(page.url());
+  assert.equal(address.searchParams.get("relay"), relayUrl);
+  await page.waitForFunction(() => window.Module && Module.zepraOnline);
+  assert.match(await codeShownBy(page), /^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
+  assert.ok(fetched().includes("/zepra-online.wasm") && fetched().includes("/online.js"), JSON.stringify(fetched()));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // Types for the host page as a person would: no to the instructions, then
 // Space now and then to start each round and no to another match at its
 // end, until the match is over. The cycles are left to run into the walls,

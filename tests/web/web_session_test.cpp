@@ -969,10 +969,11 @@ TEST(PageOnline, EscWhileWaitingForThePeerCancelsTheWaitAndOpensTheMenu) {
         hosts::web::online_ask("ws://relay.example:7600", test.host, test.join, error, test.watch);
     ASSERT_TRUE(settings.online) << error;
     std::optional<UnpairedRelayLink::Closed> closed;
-    settings.relay_link = [&](const online::RelayLinkSettings&) {
-      return std::make_unique<UnpairedRelayLink>(page, test.host ? "" : "ABCD-EFGH", closed);
+    settings.online_peer = [&](const hosts::web::OnlineAsk& ask) {
+      return hosts::web::online_peer(
+          ask, std::make_unique<UnpairedRelayLink>(page, test.host ? "" : "ABCD-EFGH", closed),
+          "test");
     };
-    settings.version = "test";
     run_menu_session(page, 2, settings);
 
     // The wait ended at once (the Esc woke the page's sleep, and the session

@@ -3,13 +3,22 @@
 // read once at the start, and the computer it asks for (?computer=2&level=hard,
 // ?demo), and the online match (?relay=URL&host, ?relay=URL&join=CODE, or
 // ?relay=URL&watch=CODE to watch one).
+//
+// Built twice: with ZEPRA_PAGE_ONLINE, the page's online build (zepra-online),
+// which web/index.html loads only for an address that goes online; without
+// it, the local build every other visit loads, which leaves the online
+// session, its lockstep, its wire and the relay's link out of the download
+// (the menu's online ways open such an address).
 #include <ctime>
 #include <string>
 
 #include "hosts/common/recording_header.hpp"
 #include "hosts/web/browser_page.hpp"
 #include "hosts/web/web_session.hpp"
+#if ZEPRA_PAGE_ONLINE
+#include "hosts/web/page_online.hpp"
 #include "hosts/web/web_socket_link.hpp"
+#endif
 #include "program_identity.hpp"
 #include "services/exit_status.hpp"
 
@@ -50,6 +59,7 @@ int main() {
            "replay it: " + app::kProgramName + " --replay " + name + "   (or --headless " + name +
            ")";
   };
+#if ZEPRA_PAGE_ONLINE
   // Online when the address asks (?relay=URL&host, &join=CODE); words it
   // gets wrong are said on the status line, and the page plays as usual.
   std::string online_error;
@@ -57,10 +67,11 @@ int main() {
   if (!online_error.empty()) {
     settings.online_refusal = std::string(app::kProgramName) + ": " + online_error;
   }
-  settings.relay_link = [](const online::RelayLinkSettings& link) -> std::unique_ptr<online::Link> {
-    return hosts::web::make_web_socket_link(link);
+  settings.online_peer = [](const hosts::web::OnlineAsk& ask) {
+    return hosts::web::online_peer(
+        ask, hosts::web::make_web_socket_link(hosts::web::relay_link_settings(ask)), app::kVersion);
   };
-  settings.version = app::kVersion;
+#endif
   hosts::web::WebSession(page, std::move(settings)).run();
   return services::kExitSuccess;
 }

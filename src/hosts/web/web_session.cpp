@@ -313,11 +313,9 @@ class WebSession::PageRun final : public run::OneRun<Next> {
         add_computer(settings.computer, settings.level);
       }
       run.hold_players();
-    } else if (settings.online && settings.relay_link) {
+    } else if (settings.online && settings.online_peer) {
       host.record_to(*recording_);
-      run.go_online(online_peer(*settings.online,
-                                settings.relay_link(relay_link_settings(*settings.online)),
-                                settings.version));
+      run.go_online(settings.online_peer(*settings.online));
       // One match: a code is the relay's for one match only.
       settings.online.reset();
     } else {

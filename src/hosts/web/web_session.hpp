@@ -23,7 +23,7 @@
 #include "hosts/web/page_online.hpp"
 #include "hosts/web/page_pads.hpp"
 #include "hosts/web/web_page.hpp"
-#include "online/relay_link.hpp"
+#include "run/run.hpp"
 
 namespace hosts::web {
 
@@ -51,11 +51,11 @@ struct SessionSettings {
   // The local time, for a kept match's name.
   std::function<std::tm()> local_time;
   // Online (the address's ?relay=): the first live run is that match,
-  // through a link `relay_link` makes; later ones are played at the page's
-  // keyboard. `version` is said to the peer.
+  // with the peer `online_peer` makes for it (its session over a link to
+  // the relay); later ones are played at the page's keyboard. The page's
+  // local build has none: it never goes online.
   std::optional<OnlineAsk> online;
-  std::function<std::unique_ptr<online::Link>(const online::RelayLinkSettings&)> relay_link;
-  std::string version;
+  std::function<std::unique_ptr<run::Peer>(const OnlineAsk&)> online_peer;
   // Why the address's online play could not be read: said on the status
   // line as the first live run starts, which is played at the keyboard.
   std::string online_refusal;
