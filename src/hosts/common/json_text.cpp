@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "hosts/common/shortest_decimal.hpp"
 
 namespace hosts::common {
 
@@ -33,21 +33,17 @@ std::string json_string(std::string_view text) {
 
 std::string json_number(double value) {
   if (!std::isfinite(value)) return "null";
-  std::array<char, 32> buffer{};
 #if defined(__cpp_lib_to_chars)
+  std::array<char, 32> buffer{};
   // Without a format, to_chars gives the shortest text that round-trips.
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   if (error != std::errc{}) return "null";
   return std::string(buffer.data(), end);
 #else
   // A standard library without to_chars for floating point (the page's):
-  // the fewest significant digits that read back as the same value, which
-  // is the text to_chars gives for the values a trace holds.
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
-    if (std::strtod(buffer.data(), nullptr) == value) break;
-  }
-  return std::string(buffer.data());
+  // the same text, worked out exactly without printf and strtod, which
+  // would bring their long double arithmetic into the page's download.
+  return shortest_decimal(value);
 #endif
 }
 

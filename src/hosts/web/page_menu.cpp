@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "hosts/common/menu_picture.hpp"
+#include "hosts/web/page_numbers.hpp"
 
 namespace hosts::web {
 
@@ -30,15 +31,12 @@ std::optional<common::MenuKey> menu_key_for_page(const PageKey& key) {
 }
 
 std::optional<std::pair<double, double>> menu_point_of(const std::string& text) {
-  const char* at = text.c_str();
-  char* end = nullptr;
-  const double x = std::strtod(at, &end);
-  if (end == at || *end != ' ') return std::nullopt;
-  at = end + 1;
-  const double y = std::strtod(at, &end);
-  if (end == at || *end != '\0') return std::nullopt;
-  if (!(x >= 0.0 && x <= 320.0 && y >= 0.0 && y <= 200.0)) return std::nullopt;
-  return std::pair{x, y};
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos) return std::nullopt;
+  const std::optional<double> x = page_number(std::string_view(text).substr(0, space));
+  const std::optional<double> y = page_number(std::string_view(text).substr(space + 1));
+  if (!x || !y || *x > 320.0 || *y > 200.0) return std::nullopt;
+  return std::pair{*x, *y};
 }
 
 PageMenu::PageMenu(Page& page, common::MenuModel& menu,

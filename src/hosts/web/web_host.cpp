@@ -17,6 +17,7 @@
 #include "hosts/common/pc_key_codes.hpp"
 #include "hosts/common/script_file.hpp"
 #include "hosts/web/dom_keys.hpp"
+#include "hosts/web/page_numbers.hpp"
 #include "program_identity.hpp"
 #include "services/exit_status.hpp"
 
@@ -525,9 +526,8 @@ void WebHost::handle_request(PageRequest request) {
       break;
     case PageRequest::Kind::Seek:
       if (index_ != nullptr) {
-        char* end = nullptr;
-        const double fraction = std::strtod(request.text.c_str(), &end);
-        if (end == request.text.c_str() || !(fraction >= 0.0 && fraction <= 1.0)) break;
+        const double fraction = page_number(request.text).value_or(-1.0);
+        if (!(fraction >= 0.0 && fraction <= 1.0)) break;
         held_ = false;
         const common::SeekTarget target = common::target_at_fraction(*index_, fraction);
         if (!target.reached(place_) || target.behind(place_)) seek_asked_ = target;
