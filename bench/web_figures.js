@@ -139,7 +139,8 @@ const pictureChanged = new Function("canvas", `return (${pictureSum})(canvas) !=
     const wasmAndScript = (sizes["/zepra.wasm"] || 0) + (sizes["/zepra.js"] || 0);
     const everything = Object.values(sizes).reduce((a, b) => a + b, 0);
     console.log(`transferred: zepra.wasm ${kib(sizes["/zepra.wasm"])} KiB + zepra.js ${kib(sizes["/zepra.js"])} KiB` +
-      ` = ${kib(wasmAndScript)} KiB (${wasmAndScript} bytes) gzipped; whole visit ${kib(everything)} KiB`);
+      ` = ${kib(wasmAndScript)} KiB (${wasmAndScript} bytes) gzipped; whole visit ${kib(everything)} KiB` +
+      ` (${everything} bytes: ${Object.keys(sizes).map((name) => name.slice(1) || "index.html").join(", ")})`);
     await first.page.close();
 
     // Navigation to the first picture.
