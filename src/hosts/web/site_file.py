@@ -3,19 +3,20 @@
 
   site_file.py SOURCE DESTINATION
 
-The page's scripts and style sheet go without their comment lines and the
-indentation of each line: the explanations stay in web/, and every visit
-is the lighter for them (about 2.5 KB gzipped). Only whole lines are taken
-out (a line whose first characters are //, a /* ... */ block in the style
-sheet), never a part of a line, so no string or expression can change; the
-scripts hold no text that spans lines. Anything else is copied as it is.
+The page's scripts (index.html's own too) and style sheet go without their
+comment lines and the indentation of each line: the explanations stay in
+web/, and every visit is the lighter for them (about 2.7 KB gzipped). Only
+whole lines are taken out (a line whose first characters are //, a /* ... */
+block in the style sheet), never a part of a line, so no string or
+expression can change; the scripts hold no text that spans lines, and the
+page has no preformatted text, whose indentation would show.
 """
 import re
 import sys
 
 
 def lighter(name, text):
-    if name.endswith(".js"):
+    if name.endswith(".js") or name.endswith(".html"):
         lines = [line.strip() for line in text.split("\n")]
         return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
     if name.endswith(".css"):
