@@ -37,7 +37,7 @@ bool Relay::connected(ClientId id, std::string address, Clock::time_point now) {
   client.tokens = 2.0 * limits_.max_messages_per_second;
   clients_[id] = std::move(client);
   idle_checks_.push({now + limits_.idle, id});
-  if (idle_checks_.size() > 2 * clients_.size() + 64) rebuild_idle_checks();
+  if (idle_checks_.size() > 2 * clients_.size() + 64) compact_idle_checks();
   return true;
 }
 
@@ -121,7 +121,7 @@ void Relay::request(ClientId id, Client& client, std::span<const std::uint8_t> m
     match.serial = next_match_serial_++;
     code_expiries_.push({match.created + limits_.unjoined_code_lifetime, code->bits, match.serial});
     client.in = &matches_.emplace(code->bits, std::move(match)).first->second;
-    if (code_expiries_.size() > 2 * matches_.size() + 64) rebuild_code_expiries();
+    if (code_expiries_.size() > 2 * matches_.size() + 64) compact_code_expiries();
     client.role = Role::Host;
     client.match = code->bits;
     send_text(id, "code " + shown(*code));
@@ -314,7 +314,7 @@ void Relay::tick(Clock::time_point now) {
   }
 }
 
-void Relay::rebuild_idle_checks() {
+void Relay::compact_idle_checks() {
   std::vector<Due> checks;
   for (const auto& [id, client] : clients_) {
     if (client.role != Role::Spectator) checks.push_back({client.last_heard + limits_.idle, id});
@@ -322,7 +322,7 @@ void Relay::rebuild_idle_checks() {
   idle_checks_ = DueQueue(std::greater<>(), std::move(checks));
 }
 
-void Relay::rebuild_code_expiries() {
+void Relay::compact_code_expiries() {
   std::vector<Due> expiries;
   for (const auto& [code, match] : matches_) {
     if (!match.joiner) {

@@ -162,10 +162,10 @@ class Relay {
   void end_match(std::uint64_t code, std::string_view reason);
   bool within_rate(Client& client, Clock::time_point now);
   // Entries of clients and matches long gone are dropped when their time
-  // comes; these rebuild a queue from what exists once such entries
+  // comes; these make a queue afresh from what exists once such entries
   // outnumber the live ones (many brief connections).
-  void rebuild_idle_checks();
-  void rebuild_code_expiries();
+  void compact_idle_checks();
+  void compact_code_expiries();
 
   Limits limits_;
   Outbox& outbox_;
