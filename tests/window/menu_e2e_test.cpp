@@ -152,9 +152,13 @@ TEST(Menu, OnlineJoinsByCodeThroughTheRelayOfTheSettingsFile) {
   })) << "no code line on the online page";
   game.type_keys({"a", "b", "c", "d", "2", "3", "4", "5"});
   game.press_keys({"Return"});
+  // The join is tried (the title says so while it lasts), and fails at
+  // once: nobody is at that relay.
   EXPECT_TRUE(poll_until(5s, [&] {
-    return game.title().find("joining the match ABCD-2345 at the relay 127.0.0.1:9") !=
-           std::string::npos;
+    const std::string title = game.title();
+    return title.find("joining the match ABCD-2345 at the relay 127.0.0.1:9") !=
+               std::string::npos ||
+           title == "VOXA ZEPRA CYCLES - cannot reach the relay at 127.0.0.1:9";
   })) << game.title();
   const std::string settings = read_file(config.path() + "/zepra/zepra.conf");
   EXPECT_NE(settings.find("way = join\nplace = ABCD2345\nrelay = ws://127.0.0.1:9\n"),
@@ -384,8 +388,9 @@ TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
   // Nobody listens on port 9 of this machine.
   GameUnderTest game(screen, {"--mute", "--join", "127.0.0.1:9", "--online-timeout", "2"});
   ASSERT_FALSE(game.wait_for_window().empty()) << game.process().standard_error();
+  // "Esc: menu" once: the join's wait says it.
   EXPECT_TRUE(poll_until(5s, [&] {
-    return game.title().find("joining 127.0.0.1:9 (Esc: menu)") != std::string::npos;
+    return game.title() == "VOXA ZEPRA CYCLES - joining 127.0.0.1:9 (Esc: menu)";
   })) << game.title();
   ASSERT_TRUE(poll_until(15s, [&] {
     return game.process().standard_error().find("cannot reach 127.0.0.1:9") != std::string::npos;
@@ -393,6 +398,8 @@ TEST(OnlineNotes, ASessionThatCannotStartStaysWithItsReasonUntilAKey) {
   // The window stays, its last picture with the reason below it.
   std::this_thread::sleep_for(2500ms);
   ASSERT_TRUE(game.process().running()) << "the window went without a word";
+  // The title says so too, and no longer offers Esc for the menu.
+  EXPECT_EQ(game.title(), "VOXA ZEPRA CYCLES - cannot reach 127.0.0.1:9");
   const std::optional<Picture> last = game.grab();
   ASSERT_TRUE(last);
   EXPECT_TRUE(question_shows(*last));

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -139,6 +140,12 @@ void WindowHost::wait_for_input(services::Machine& machine) {
   // so that no debt has built up.
   pacer_.anchor(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
+}
+
+void WindowHost::show_end_reason(const std::string& reason) {
+  end_title_ = reason;
+  end_reason_ = reason;
+  for (char& c : end_reason_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 void WindowHost::program_ended(const services::Machine& machine) {
@@ -910,12 +917,18 @@ common::RealNs WindowHost::refresh_title(common::RealNs now_ns) {
     link_note_ = std::move(note);
     show_note();
   }
+  // A session that ended early: its reason, not the link's last state
+  // ("joining ... (Esc: menu)"), which no longer holds.
+  const std::string& link_part = lingering_ && !end_title_.empty() ? end_title_ : status;
   for (const std::string& part :
-       {run_.players_title(), run_.players_trouble(), status, replay_place_text(), mode_text_}) {
+       {run_.players_title(), run_.players_trouble(), link_part, replay_place_text(), mode_text_}) {
     if (part.empty()) continue;
     mode += (mode.empty() ? "" : " - ") + part;
   }
-  const bool hint = message_.empty() && menu_hint_ && menu_ != nullptr && !first_key_seen_;
+  // No "Esc: menu" where Esc no longer opens it (the last screen lingers),
+  // nor twice where the link's wait says it already.
+  const bool hint = message_.empty() && menu_hint_ && menu_ != nullptr && !first_key_seen_ &&
+                    !lingering_ && link_part.find("(Esc: menu)") == std::string::npos;
   const std::string_view message = paused_ ? std::string_view("paused (a key goes on)")
                                    : hint  ? std::string_view(kMenuHint)
                                            : std::string_view(message_);

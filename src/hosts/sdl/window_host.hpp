@@ -147,9 +147,10 @@ class WindowHost : public services::Host {
   // Online, where the other player can find this side while it waits
   // ("GIVE 192.168.1.5:7531"), while it waits.
   void show_waiting_address(std::string line) { waiting_address_ = std::move(line); }
-  // Why the run ended (a session that ended early): the last picture stays,
-  // with the reason beside it, until a key.
-  void show_end_reason(std::string reason) { end_reason_ = std::move(reason); }
+  // Why the run ended (a session that ended early, "cannot reach
+  // 127.0.0.1:9"): the last picture stays, with the reason beside it in
+  // capitals and in the title as said, until a key.
+  void show_end_reason(const std::string& reason);
   // A line the note shows from the start until the first key (what became
   // of the way to play asked for, when it could not be had).
   void show_opening_note(std::string line) { opening_note_ = std::move(line); }
@@ -324,7 +325,8 @@ class WindowHost : public services::Host {
   // The note's lines as this host gave them to the window (none yet: the
   // window may still show the run before's).
   std::optional<std::vector<std::string>> note_lines_;
-  std::string end_reason_;
+  std::string end_reason_;  // as the note shows it, in capitals
+  std::string end_title_;   // as the title says it
   bool lingering_ = false;  // the last screen is up: a key ends it
 };
 

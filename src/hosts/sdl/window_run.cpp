@@ -456,10 +456,8 @@ class WindowRunPart final : public run::OneRun<WindowWay> {
     if ((options_.host_place || options_.join_place || options_.watch_code) &&
         !end.error_line.empty() && !host_->chosen_way()) {
       const std::size_t said = end.error_line.find(": ");
-      std::string reason =
-          said == std::string::npos ? end.error_line : end.error_line.substr(said + 2);
-      for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      host_->show_end_reason(reason);
+      host_->show_end_reason(said == std::string::npos ? end.error_line
+                                                       : end.error_line.substr(said + 2));
     }
     const int status = run::close_run(
         run, end,
