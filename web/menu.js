@@ -80,7 +80,8 @@
   // steers and what each button does is the game's (as in the window).
   const kButtonNames = { 0: "a", 1: "b", 2: "x", 3: "y", 4: "leftshoulder", 5: "rightshoulder",
                          8: "back", 9: "start", 12: "dpup", 13: "dpdown", 14: "dpleft", 15: "dpright" };
-  const padsSeen = new Map();  // gamepad index -> { buttons: [pressed...], stick: "x y" }
+  // gamepad index -> { buttons: [pressed...], stick: "x y" }
+  const padsSeen = new Map();
   let polling = false;
   function pollPads() {
     const pads = Array.from(navigator.getGamepads ? navigator.getGamepads() : []).filter((pad) => pad && pad.connected);

@@ -32,8 +32,10 @@
   const kMostRecordingBytes = 64 * 1024 * 1024;
 
   let wake = null;
-  let picture = null;    // the whole screen's pixels, as last shown
-  let sound = null;      // { context, output } once a key or click allowed it
+  // The whole screen's pixels, as last shown.
+  let picture = null;
+  // { context, output } once a key or click allowed it.
+  let sound = null;
   let muted = false;
   const tones = new Map();
 

@@ -695,6 +695,34 @@ TEST(PageMenu, EscHoldsTheGameUnderTheMenuAndEscGoesBackWithoutTheGameSeeingIt) 
   EXPECT_GT(polls_waited(recording), 5) << recording;
 }
 
+// Below the picture, once the menu's hint has gone with the first key:
+// which cycle is the person's, against the computer, or a demonstration.
+TEST(PageMenu, TheNoteSaysWhoIsWhoAfterTheMenusHint) {
+  struct Case {
+    const char* computer;  // as the address asks, ?computer=
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"2", {"ESC: MENU", "YOU: LEFT, W A Z D"}},
+      {"1", {"ESC: MENU", "YOU: RIGHT, 8 4 2 6"}},
+      {"both", {"ESC: MENU", "DEMONSTRATION"}},
+      {"", {"ESC: MENU", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.computer);
+    FakePage page(2'000 * kMs);
+    PageKey key;
+    key.key = "N";
+    key.caps_lock = true;
+    key.num_lock = true;
+    page.press_event(400, key);
+    hosts::web::SessionSettings settings = with_menu();
+    settings.computer = c.computer;
+    run_menu_session(page, 1, std::move(settings));
+    EXPECT_EQ(page.notes, c.notes);
+  }
+}
+
 TEST(PageMenu, AWayChosenStartsANewRunAndIsRememberedInStorage) {
   FakePage page(30'000 * kMs);
   page.press(400, "Escape", "Escape");

@@ -488,4 +488,12 @@ std::array<std::string, 2> cycle_keys_text(const std::string& preset) {
   return {"W A Z D", "8 4 2 6"};
 }
 
+const char* identity_note(int yours, const std::string& preset) {
+  // The keys as cycle_keys_text says them, in whole lines: the page pays
+  // for every byte of code.
+  if (yours == 0) return "DEMONSTRATION";
+  if (yours == 1) return "YOU: LEFT, W A Z D";
+  return preset == "arrows" ? "YOU: RIGHT, ARROW KEYS" : "YOU: RIGHT, 8 4 2 6";
+}
+
 }  // namespace hosts::common

@@ -169,4 +169,10 @@ void remember_way(const WayToPlay& way, SettingsDocument& document);
 // the arrows.
 std::array<std::string, 2> cycle_keys_text(const std::string& preset);
 
+// Who is who beside the picture, in the window and the page alike: "YOU:
+// LEFT, W A Z D" or "YOU: RIGHT, 8 4 2 6" for the person on cycle `yours`
+// (1 or 2) with the key map `preset`, "DEMONSTRATION" when the computer
+// plays both (`yours` 0).
+const char* identity_note(int yours, const std::string& preset);
+
 }  // namespace hosts::common

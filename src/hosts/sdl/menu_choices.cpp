@@ -5,7 +5,6 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-#include <cctype>
 #include <iostream>
 
 #include "hosts/common/desktop_settings.hpp"
@@ -89,13 +88,10 @@ void apply_menu_settings(const common::MenuSettings& settings, WindowOptions& op
 
 std::string identity_line(const WindowOptions& options) {
   if (options.replay_file) return {};
-  const std::array<std::string, 2> keys = cycle_keys_text(options.keys);
-  std::string line;
-  if (options.computer == "both") return "DEMONSTRATION";
-  if (options.computer == "2" || options.host_place) line = "YOU: LEFT, " + keys[0];
-  if (options.computer == "1" || options.join_place) line = "YOU: RIGHT, " + keys[1];
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return line;
+  if (options.computer == "both") return common::identity_note(0, options.keys);
+  if (options.computer == "1" || options.join_place) return common::identity_note(2, options.keys);
+  if (options.computer == "2" || options.host_place) return common::identity_note(1, options.keys);
+  return {};
 }
 
 std::string waiting_address_line(const WindowOptions& options) {

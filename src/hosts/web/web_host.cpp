@@ -430,10 +430,11 @@ void WebHost::show_menu_hint() {
 }
 
 void WebHost::show_note() {
-  // The lock keys' warning first; else "ESC: MENU" until the first key.
+  // The lock keys' warning first; else "ESC: MENU" until the first key;
+  // else who is who.
   const std::string text = !lock_line_.empty() ? lock_line_
                            : menu_hint_        ? std::string("ESC: MENU")
-                                               : std::string();
+                                               : std::string(identity_);
   if (text == note_text_) return;
   note_text_ = text;
   page_.set_note(note_text_, common::note_frame({note_text_}));

@@ -139,6 +139,13 @@ class WebHost : public services::Host {
   bool menu_at_end() const { return menu_at_end_; }
   // "ESC: MENU" below the picture until the first key.
   void show_menu_hint();
+  // Who is who below the picture for the whole run ("YOU: LEFT, W A Z D",
+  // "DEMONSTRATION"), where neither the lock keys' warning nor the menu's
+  // hint stands.
+  void show_identity(const char* line) {
+    identity_ = line;
+    show_note();
+  }
   // Which keys type what (the settings' `classic` or `arrows`).
   void set_key_map(const common::KeyMap& key_map) { key_map_ = key_map; }
   // The gamepads, when the computer steers `computer_cycle` (0 none, 1 or
@@ -223,6 +230,7 @@ class WebHost : public services::Host {
   std::string note_text_;
   std::string lock_line_;
   bool menu_hint_ = false;
+  const char* identity_ = "";
   // The menu, and the way to play chosen there.
   PageMenu* menu_ = nullptr;
   bool menu_asked_ = false;

@@ -282,6 +282,17 @@ class WebSession::PageRun final : public run::OneRun<Next> {
       host.set_menu(*session_.menu_);
       host.set_key_map(session_.key_map_);
       if (session_.first_run_) host.show_menu_hint();
+      // Who is who below the picture, as in the window: the computer's
+      // cycles, or online this side's (a spectator types for no cycle).
+      const WayToPlay::Kind kind = next_.way.kind;
+      int yours = kind == WayToPlay::Kind::Demonstration     ? 0
+                  : kind == WayToPlay::Kind::AgainstComputer ? next_.way.your_cycle
+                                                             : -1;
+      if (settings.online && settings.online_peer)
+        yours = settings.online->watching ? -1 : settings.online->hosting ? 1 : 2;
+      if (!next_.replay && yours >= 0) {
+        host.show_identity(common::identity_note(yours, session_.menu_model_->settings().keys));
+      }
     }
     session_.first_run_ = false;
     session_.last_was_replay_ = next_.replay.has_value();
