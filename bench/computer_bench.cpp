@@ -109,6 +109,72 @@ void BM_TerritoryMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_TerritoryMeasure)->Unit(benchmark::kMicrosecond);
 
+// A framed field, as the arenas have, with every cell of `columns` closed
+// from row `from` to row `to` (grid cells of 3x3 pixels).
+players::Board framed_field() {
+  players::Board board;
+  for (int y = 0; y < players::kScreenHeight; ++y) {
+    for (int x = 0; x < players::kScreenWidth; ++x) {
+      const bool frame = x < 2 || x > 317 || y < 13 || y > 184;
+      board.set(x, y, frame ? 3 : 0);
+    }
+  }
+  return board;
+}
+
+void close_cells(players::Board& board, int column, int from_row, int to_row) {
+  for (int y = from_row * players::kCellPixels; y < (to_row + 1) * players::kCellPixels; ++y) {
+    for (int x = column * players::kCellPixels; x < (column + 1) * players::kCellPixels; ++x) {
+      board.set(x, y, 2);
+    }
+  }
+}
+
+// Open ground: the empty framed field, the heads far apart (the searches
+// meet in the middle after many wide levels).
+void BM_TerritoryMeasureOpen(benchmark::State& state) {
+  const players::Board board = framed_field();
+  const std::array<players::ModelCycle, 2> cycles = {players::ModelCycle{60, 100, game::kRight, 2},
+                                                     players::ModelCycle{250, 100, game::kLeft, 2}};
+  players::TerritoryMeter meter;
+  for (auto _ : state) benchmark::DoNotOptimize(meter.measure(board, cycles));
+}
+BENCHMARK(BM_TerritoryMeasureOpen)->Unit(benchmark::kMicrosecond);
+
+// Thin fronts: 50 lanes a cell wide side by side, joined end to end into one
+// long winding lane, a head at each end, so every level of both searches
+// holds a cell or two, late-in-a-round ground at its worst.
+void BM_TerritoryMeasureLanes(benchmark::State& state) {
+  players::Board board = framed_field();
+  // The field's open cells are columns 1..105 and rows 4..61; the lanes run
+  // down columns 2, 4, .. 100 from row 5 to row 60, everything else closed.
+  constexpr int kTop = 5;
+  constexpr int kBottom = 60;
+  for (int column = 1; column <= 105; ++column) {
+    close_cells(board, column, kTop - 1, kTop - 1);
+    close_cells(board, column, kBottom + 1, kBottom + 1);
+  }
+  close_cells(board, 1, kTop, kBottom);
+  for (int column = 101; column <= 105; ++column) close_cells(board, column, kTop, kBottom);
+  // The wall right of lane k, open at the bottom after an even lane and at
+  // the top after an odd one.
+  for (int lane = 0; lane < 49; ++lane) {
+    const int wall = 3 + 2 * lane;
+    if (lane % 2 == 0) {
+      close_cells(board, wall, kTop, kBottom - 1);
+    } else {
+      close_cells(board, wall, kTop + 1, kBottom);
+    }
+  }
+  const auto centre = [](int cell) { return cell * players::kCellPixels + 1; };
+  const std::array<players::ModelCycle, 2> cycles = {
+      players::ModelCycle{centre(2), centre(kTop), game::kDown, 2},
+      players::ModelCycle{centre(100), centre(kTop), game::kDown, 2}};
+  players::TerritoryMeter meter;
+  for (auto _ : state) benchmark::DoNotOptimize(meter.measure(board, cycles));
+}
+BENCHMARK(BM_TerritoryMeasureLanes)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_DecideEasy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecideNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecideHard)->Unit(benchmark::kMicrosecond);

@@ -27,19 +27,25 @@ RowBits pockets(RowBits above, RowBits row, RowBits below) {
 }
 
 // The seeds spread along the runs of open cells they lie in (a seed itself
-// need not be open).
+// need not be open: it spreads to the runs beside it).
 RowBits along(RowBits seeds, RowBits open) {
-  RowBits up = seeds;
+  // Towards the high bits by a carry: adding a run's lowest seed to the run
+  // clears the bits from there up and sets the closed one past its end, so
+  // the bits the sum changes are the run from the seed on (others of the
+  // run's seeds, where the carry meets a 1 and a 1, are put back).
+  const RowBits starts = (seeds | (seeds << 1)) & open;
+  const RowBits up = (((open + starts) ^ open) | starts) & open;
+  // Towards the low bits by doubling the reach each time, where anything
+  // lies that way at all.
   RowBits down = seeds;
-  RowBits open_up = open;
-  RowBits open_down = open;
-  for (int shift = 1; shift < 128; shift *= 2) {
-    up |= open_up & (up << shift);
-    open_up &= open_up << shift;
-    down |= open_down & (down >> shift);
-    open_down &= open_down >> shift;
+  if (((down >> 1) & open & ~down) != 0) {
+    RowBits open_down = open;
+    for (int shift = 1; shift < 128; shift *= 2) {
+      down |= open_down & (down >> shift);
+      open_down &= open_down >> shift;
+    }
   }
-  return up | down;
+  return seeds | up | down;
 }
 
 // A word of each of two rows, and of four.
@@ -48,8 +54,8 @@ typedef std::uint64_t Quad __attribute__((vector_size(32)));
 
 }  // namespace
 
-bool TerritoryMeter::flood(const Rows& ground, Rows& reached, int& top, int& bottom, int stop_row,
-                           RowBits stop) {
+TerritoryMeter::Flood TerritoryMeter::flood(const Rows& ground, Rows& reached, int& top,
+                                            int& bottom, int stop_row, RowBits stop, int sweeps) {
   for (int r = top; r <= bottom; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
     reached[i] = along(reached[i], ground[i]);
@@ -65,23 +71,28 @@ bool TerritoryMeter::flood(const Rows& ground, Rows& reached, int& top, int& bot
     bottom = std::max(bottom, r);
     return true;
   };
-  if ((reached[static_cast<std::size_t>(stop_row)] & stop) != 0) return true;
-  for (bool grew = true; grew;) {
+  if ((reached[static_cast<std::size_t>(stop_row)] & stop) != 0) return Flood::kFound;
+  for (bool grew = true; grew; --sweeps) {
+    if (sweeps == 0) return Flood::kCut;
     grew = false;
     for (int r = std::max(1, top - 1); r <= std::min(kGridRows, bottom + 1); ++r) {
       if (grow(r)) {
         grew = true;
-        if (r == stop_row && (reached[static_cast<std::size_t>(r)] & stop) != 0) return true;
+        if (r == stop_row && (reached[static_cast<std::size_t>(r)] & stop) != 0) {
+          return Flood::kFound;
+        }
       }
     }
     for (int r = std::min(kGridRows, bottom + 1); r >= std::max(1, top - 1); --r) {
       if (grow(r)) {
         grew = true;
-        if (r == stop_row && (reached[static_cast<std::size_t>(r)] & stop) != 0) return true;
+        if (r == stop_row && (reached[static_cast<std::size_t>(r)] & stop) != 0) {
+          return Flood::kFound;
+        }
       }
     }
   }
-  return false;
+  return Flood::kWhole;
 }
 
 // Four rows at a time, in whatever vector registers the processor has: on
@@ -117,21 +128,27 @@ void TerritoryMeter::advance(int p, bool ties) {
     const Quad next_lo = (old_lo << 1) | (old_lo >> 1) | (old_hi << 63) | above_lo | below_lo;
     const Quad next_hi = (old_hi << 1) | (old_hi >> 1) | (old_lo >> 63) | above_hi | below_hi;
     if (ties) {
-      Quad their_lo, their_hi, their_front_lo, their_front_hi;
+      // Rare: written back only when the fronts meet on a cell.
+      Quad their_front_lo, their_front_hi;
       std::memcpy(&their_front_lo, &their_front.lo[i], kBytes);
       std::memcpy(&their_front_hi, &their_front.hi[i], kBytes);
-      std::memcpy(&their_lo, &theirs.lo[i], kBytes);
-      std::memcpy(&their_hi, &theirs.hi[i], kBytes);
       const Quad tied_lo = next_lo & their_front_lo;
       const Quad tied_hi = next_hi & their_front_hi;
-      their_front_lo &= ~tied_lo;
-      their_front_hi &= ~tied_hi;
-      their_lo &= ~tied_lo;
-      their_hi &= ~tied_hi;
-      std::memcpy(&their_front.lo[i], &their_front_lo, kBytes);
-      std::memcpy(&their_front.hi[i], &their_front_hi, kBytes);
-      std::memcpy(&theirs.lo[i], &their_lo, kBytes);
-      std::memcpy(&theirs.hi[i], &their_hi, kBytes);
+      const Quad any = tied_lo | tied_hi;
+      if ((any[0] | any[1] | any[2] | any[3]) != 0) {
+        tied_ = true;
+        Quad their_lo, their_hi;
+        std::memcpy(&their_lo, &theirs.lo[i], kBytes);
+        std::memcpy(&their_hi, &theirs.hi[i], kBytes);
+        their_front_lo &= ~tied_lo;
+        their_front_hi &= ~tied_hi;
+        their_lo &= ~tied_lo;
+        their_hi &= ~tied_hi;
+        std::memcpy(&their_front.lo[i], &their_front_lo, kBytes);
+        std::memcpy(&their_front.hi[i], &their_front_hi, kBytes);
+        std::memcpy(&theirs.lo[i], &their_lo, kBytes);
+        std::memcpy(&theirs.hi[i], &their_hi, kBytes);
+      }
     }
     Quad open_lo, open_hi, mine_lo, mine_hi;
     std::memcpy(&open_lo, &unclaimed_.lo[i], kBytes);
@@ -181,8 +198,7 @@ void TerritoryMeter::count_and_clear(Rows& owned, int top, int bottom, int& cell
   }
 }
 
-void TerritoryMeter::count_and_clear(Plane& owned, int top, int bottom, int& cells,
-                                     int& pocket_cells) {
+bool TerritoryMeter::count_and_clear(int top, int bottom, Territory& result) {
   // Both words of a row counted at once, the counts summed in their lanes.
   const auto count = [](Pair x) {
     x -= (x >> 1) & 0x5555555555555555u;
@@ -193,21 +209,36 @@ void TerritoryMeter::count_and_clear(Plane& owned, int top, int bottom, int& cel
     x += x >> 32;
     return x & 0xffu;
   };
-  Pair all = {0, 0};
-  Pair in_pockets = {0, 0};
+  Pair all[2] = {{0, 0}, {0, 0}};
+  Pair in_pockets[2] = {{0, 0}, {0, 0}};
+  Pair touching = {0, 0};
+  Plane& first = owned_[0];
+  Plane& second = owned_[1];
   for (int r = top; r <= bottom; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
     const RowBits pocket = pockets(ground_[i - 1], ground_[i], ground_[i + 1]);
-    const Pair row = {owned.lo[i], owned.hi[i]};
     const Pair pocket_row = {static_cast<std::uint64_t>(pocket),
                              static_cast<std::uint64_t>(pocket >> 64)};
-    all += count(row);
-    in_pockets += count(row & pocket_row);
-    owned.lo[i] = 0;
-    owned.hi[i] = 0;
+    const Pair row0 = {first.lo[i], first.hi[i]};
+    const Pair row1 = {second.lo[i], second.hi[i]};
+    const Pair below0 = {first.lo[i + 1], first.hi[i + 1]};
+    const Pair below1 = {second.lo[i + 1], second.hi[i + 1]};
+    // A cell of one beside a cell of the other, in the row or below it
+    // (bit 63 of the low word and bit 0 of the high word are neighbours).
+    const Pair carried = {row0[1] << 63, row0[0] >> 63};
+    touching |= (((row0 << 1) | (row0 >> 1) | carried | below0) & row1) | (row0 & below1);
+    all[0] += count(row0);
+    all[1] += count(row1);
+    in_pockets[0] += count(row0 & pocket_row);
+    in_pockets[1] += count(row1 & pocket_row);
+    first.lo[i] = first.hi[i] = 0;
+    second.lo[i] = second.hi[i] = 0;
   }
-  cells += static_cast<int>(all[0] + all[1]);
-  pocket_cells += static_cast<int>(in_pockets[0] + in_pockets[1]);
+  for (int p = 0; p < 2; ++p) {
+    result.owned[p] += static_cast<int>(all[p][0] + all[p][1]);
+    result.dead_ends[p] += static_cast<int>(in_pockets[p][0] + in_pockets[p][1]);
+  }
+  return (touching[0] | touching[1]) != 0;
 }
 
 Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycle, 2>& cycles) {
@@ -235,27 +266,31 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
   // Walled apart, each search claims all the ground connected to its head,
   // in whatever order: no levels needed. Together, the searches meet (a
   // path from one head to the other runs from one's cells to the other's,
-  // or to a tie, which is only made where they meet).
+  // or to a tie, which is only made where they meet). A few sweeps of a
+  // flood fill tell most positions apart; where they do not (long winding
+  // lanes), the levels find out for themselves.
+  bool known_to_meet = false;
   {
     Rows& piece = pieces_[0];
     int top = head_row[0];
     int bottom = head_row[0];
     piece[static_cast<std::size_t>(top)] = head_bit[0];
-    const bool together = flood(ground_, piece, top, bottom, head_row[1], head_bit[1]);
-    if (!together) {
+    const Flood first =
+        flood(ground_, piece, top, bottom, head_row[1], head_bit[1], kSeparationSweeps);
+    if (first == Flood::kWhole) {
       count_and_clear(piece, top, bottom, result.owned[0], result.dead_ends[0]);
       Rows& other = pieces_[1];
       top = bottom = head_row[1];
       other[static_cast<std::size_t>(top)] = head_bit[1];
-      flood(ground_, other, top, bottom, 0, 0);
+      flood(ground_, other, top, bottom, 0, 0, kAllSweeps);
       count_and_clear(other, top, bottom, result.owned[1], result.dead_ends[1]);
       result.reach[0] = result.owned[0];
       result.reach[1] = result.owned[1];
       return result;
     }
+    known_to_meet = first == Flood::kFound;
     for (int r = top; r <= bottom; ++r) piece[static_cast<std::size_t>(r)] = 0;
   }
-  result.separated = false;
   for (std::size_t r = 0; r < open.size(); ++r) {
     unclaimed_.lo[r] = static_cast<std::uint64_t>(open[r]);
     unclaimed_.hi[r] = static_cast<std::uint64_t>(open[r] >> 64);
@@ -275,31 +310,75 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
     front.hi[r] = hi;
     top_[p] = bottom_[p] = head_row[p];
   }
+  tied_ = false;
   // Each front is one level of its search. Arrival time of level n:
   // n * 6 / speed, in sixths of a step for a cell of 3 pixels.
   int level[2] = {0, 0};
   const int pace[2] = {6 / cycles[0].speed, 6 / cycles[1].speed};
   for (;;) {
     const bool live[2] = {top_[0] <= bottom_[0], top_[1] <= bottom_[1]};
-    if (!live[0] && !live[1]) break;
+    if (!live[0] || !live[1]) {
+      // With one search over, the other claims everything open that its
+      // front leads to, level by level or all at once.
+      if (live[0] || live[1]) {
+        const int p = live[0] ? 0 : 1;
+        claim_the_rest(p);
+        touched_top = std::min(touched_top, std::max(1, top_[p] - 1));
+        touched_bottom = std::max(touched_bottom, std::min(kGridRows, bottom_[p] + 1));
+        top_[p] = 0;
+        bottom_[p] = -1;
+      }
+      break;
+    }
     for (int p = 0; p < 2; ++p) {
-      if (!live[p]) continue;
       touched_top = std::min(touched_top, std::max(1, top_[p] - 1));
       touched_bottom = std::max(touched_bottom, std::min(kGridRows, bottom_[p] + 1));
     }
     const int next_time[2] = {(level[0] + 1) * pace[0], (level[1] + 1) * pace[1]};
-    const bool moves[2] = {live[0] && (!live[1] || next_time[0] <= next_time[1]),
-                           live[1] && (!live[0] || next_time[1] <= next_time[0])};
+    const bool moves[2] = {next_time[0] <= next_time[1], next_time[1] <= next_time[0]};
     if (moves[0]) advance(0, false);
     if (moves[1]) advance(1, moves[0]);
     for (int p = 0; p < 2; ++p) level[p] += moves[p] ? 1 : 0;
   }
-  for (int p = 0; p < 2; ++p) {
-    count_and_clear(owned_[p], touched_top, touched_bottom, result.owned[p], result.dead_ends[p]);
-  }
+  const bool touching = count_and_clear(touched_top, touched_bottom, result);
+  result.separated = !known_to_meet && !tied_ && !touching;
   result.reach[0] = result.owned[0];
   result.reach[1] = result.owned[1];
   return result;
+}
+
+void TerritoryMeter::claim_the_rest(int p) {
+  // The open ground as rows, the front's cells in it, filled from the front.
+  Rows& ground = pieces_[1];
+  Rows& reached = pieces_[0];
+  Plane& front = fronts_[p][current_[p]];
+  for (int r = 1; r <= kGridRows; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const RowBits open = unclaimed_.lo[i] | (static_cast<RowBits>(unclaimed_.hi[i]) << 64);
+    const RowBits cells = front.lo[i] | (static_cast<RowBits>(front.hi[i]) << 64);
+    ground[i] = open | cells;
+    reached[i] = cells;
+    front.lo[i] = front.hi[i] = 0;
+  }
+  int top = top_[p];
+  int bottom = bottom_[p];
+  flood(ground, reached, top, bottom, 0, 0, kAllSweeps);
+  Plane& mine = owned_[p];
+  for (int r = top; r <= bottom; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const std::uint64_t lo = static_cast<std::uint64_t>(reached[i]);
+    const std::uint64_t hi = static_cast<std::uint64_t>(reached[i] >> 64);
+    mine.lo[i] |= lo;
+    mine.hi[i] |= hi;
+    unclaimed_.lo[i] &= ~lo;
+    unclaimed_.hi[i] &= ~hi;
+  }
+  for (int r = 1; r <= kGridRows; ++r) {
+    ground[static_cast<std::size_t>(r)] = 0;
+    reached[static_cast<std::size_t>(r)] = 0;
+  }
+  top_[p] = top;
+  bottom_[p] = bottom;
 }
 
 int TerritoryMeter::reach_of(const Board& board, const ModelCycle& cycle) {
@@ -309,7 +388,7 @@ int TerritoryMeter::reach_of(const Board& board, const ModelCycle& cycle) {
   int top = row_of(cycle.y) + 1;
   int bottom = top;
   reached[static_cast<std::size_t>(top)] = column_bit(column_of(cycle.x));
-  flood(board.open_rows(), reached, top, bottom, 0, 0);
+  flood(board.open_rows(), reached, top, bottom, 0, 0, kAllSweeps);
   int cells = 0;
   for (int r = top; r <= bottom; ++r) {
     cells += cells_in(reached[static_cast<std::size_t>(r)]);

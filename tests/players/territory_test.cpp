@@ -121,6 +121,46 @@ void lanes(Board& board) {
   board.set(40, 22, 0);
 }
 
+// 20 lanes a cell wide side by side down columns 2, 4, .. 40 of the grid
+// (rows 5..60), joined end to end into one winding lane: column 1 and the
+// walls between the lanes closed, each wall open at the bottom after an even
+// lane and at the top after an odd one. Filling it takes a pair of sweeps
+// for every two lanes, more than the measure spends on telling the heads
+// apart, so the levels have to find out whether the searches meet.
+void close_cells(Board& board, int column, int from_row, int to_row) {
+  fill(board, 3 * column, 3 * from_row, 3 * column + 2, 3 * to_row + 2, 2);
+}
+void winding_lanes(Board& board) {
+  close_cells(board, 1, 4, 61);
+  for (int column = 2; column <= 41; ++column) {
+    close_cells(board, column, 4, 4);
+    close_cells(board, column, 61, 61);
+  }
+  for (int lane = 0; lane < 19; ++lane) {
+    close_cells(board, 3 + 2 * lane, lane % 2 == 0 ? 5 : 6, lane % 2 == 0 ? 59 : 60);
+  }
+}
+// Closed off beyond the last lane.
+void winding_lanes_closed(Board& board) {
+  winding_lanes(board);
+  close_cells(board, 41, 4, 61);
+}
+// The same cut in two halfway along: walled apart, which only the levels
+// see.
+void winding_lanes_cut(Board& board) {
+  winding_lanes_closed(board);
+  close_cells(board, 20, 30, 30);
+}
+// The last lane opens onto the field: a front a cell wide that widens.
+void winding_lanes_into_the_field(Board& board) {
+  winding_lanes(board);
+  close_cells(board, 41, 6, 61);
+}
+// No frame: the searches reach the top and bottom rows of the grid.
+void open_everywhere(Board& board) {
+  fill(board, 0, 0, 319, 199, 0);
+}
+
 class TerritoryCornerTest : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(TerritoryCornerTest, RowsAgreeWithCells) {
@@ -156,7 +196,27 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{
             "HeadsOffTheScreen", {-2, 50, game::kLeft, 3}, {321, 202, game::kRight, 1}, nothing},
         CornerCase{
-            "InLanesAndPockets", {12, 24, game::kRight, 2}, {298, 150, game::kLeft, 1}, lanes}));
+            "InLanesAndPockets", {12, 24, game::kRight, 2}, {298, 150, game::kLeft, 1}, lanes},
+        CornerCase{"AtBothEndsOfAWindingLane",
+                   {7, 16, game::kDown, 2},
+                   {121, 16, game::kDown, 2},
+                   winding_lanes_closed},
+        CornerCase{"AtBothEndsOfAWindingLaneOneCellOn",
+                   {7, 16, game::kDown, 2},
+                   {121, 19, game::kDown, 2},
+                   winding_lanes_closed},
+        CornerCase{"InAWindingLaneCutInTwo",
+                   {7, 16, game::kDown, 2},
+                   {121, 16, game::kDown, 2},
+                   winding_lanes_cut},
+        CornerCase{"FromAWindingLaneIntoTheField",
+                   {7, 16, game::kDown, 3},
+                   {200, 100, game::kLeft, 2},
+                   winding_lanes_into_the_field},
+        CornerCase{"AtTheTopAndBottomRows",
+                   {0, 0, game::kRight, 2},
+                   {319, 199, game::kLeft, 2},
+                   open_everywhere}));
 
 // Random pictures: blocks and lines of every colour, some of them one pixel
 // thick (not walls on the grid), over an open or a framed field.
