@@ -26,20 +26,23 @@ namespace {
 // Every fifth position of the first rounds, both cycles steered by hard.
 const std::vector<players::Position>& sample_positions() {
   static const std::vector<players::Position> positions = [] {
+    constexpr int kRounds = 6;
+    constexpr long long kMaxSteps = 3000;
     std::vector<players::Position> out;
-    // Room for them all at once: bench/decision-instructions counts what
-    // happens between two decisions, and a growing vector would copy there.
-    out.reserve(1024);
+    // Room for them all at once, however long the rounds: bench/
+    // decision-instructions counts what happens between two decisions, and
+    // a growing vector would copy there.
+    out.reserve(kRounds * kMaxSteps / 5);
     PromptAnsweringHost host;
     services::Machine pc(host);
     game::GameState state;
     game::start_up(pc, state);
     auto first = players::make_computer(players::Level::Hard, 1);
     auto second = players::make_computer(players::Level::Hard, 2);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
       game::round_start(pc, state);
       players::Position position = players::Position::from_game(pc.display(), state);
-      for (long long step = 1; step < 3000; ++step) {
+      for (long long step = 1; step < kMaxSteps; ++step) {
         if (step % 5 == 0) out.push_back(position);
         char key = first->choose(position, 1, step);
         if (key == 0) key = second->choose(position, 2, step);

@@ -4,11 +4,12 @@
 // third step, now and then not at all: a person who pays attention beats it.
 // Normal plans three steps ahead for the most ground against the opponent's
 // every answer, and lets one step in four go by without a look. Hard
-// searches joint moves of six steps against the opponent's every answer (its
-// speed keys included), and once the two are walled apart searches deeper
-// alone, counting pockets and packing its lanes tight; all under a budget of
-// evaluated leaves; and it never takes a first key that leads into a pocket
-// when open ground is there to take. It runs straight unless a turn is worth
+// searches joint moves of five steps against the opponent's every answer
+// (its own speed keys included), seeing each cycle's ground only through the
+// cell ahead of it (long_view.hpp), and once the two are walled apart
+// searches deeper alone, counting pockets and packing its lanes tight; all
+// under a budget of evaluated leaves; and it never takes a first key that
+// leads into a pocket when open ground is there to take. It runs straight unless a turn is worth
 // something, and turns again soon after a turn only to live.
 #include <algorithm>
 #include <array>
@@ -55,11 +56,12 @@ PlanSettings plan_settings(Level level) {
       break;
     case Level::Hard:
       settings.plies = 3;
-      settings.steps_per_ply = 6;
+      settings.steps_per_ply = 5;
       settings.leaf_budget = 60;
       settings.opponent_replies = true;
       settings.opponent_speed_keys = false;
       settings.careful_filling = true;
+      settings.long_view = true;
       settings.turn_cost = 25;
       settings.quick_turn_cost = 2500;
       settings.speed_cost = 2;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "players/long_view.hpp"
+
 namespace players {
 
 namespace {
@@ -127,13 +129,13 @@ bool Planner::play_ply(Position& position, Action mine, Action theirs, int elaps
   return false;
 }
 
-double Planner::evaluate(const Position& position) {
+double Planner::evaluate(Position& position) {
   ++leaves_;
   ++leaves_total_;
   const ModelCycle& mine = position.cycles[static_cast<std::size_t>(me_)];
   const ModelCycle& theirs = position.cycles[static_cast<std::size_t>(1 - me_)];
   if (!settings_.territory) return kCellValue * meter_.reach_of(position.board, mine);
-  const Territory territory = meter_.measure(position.board, position.cycles);
+  const Territory territory = measure(position);
   const int m = me_;
   const int t = 1 - me_;
   if (!territory.separated) {
@@ -151,6 +153,12 @@ double Planner::evaluate(const Position& position) {
     value += kTightLane * tight_sides(position.board, mine);
   }
   return value;
+}
+
+Territory Planner::measure(Position& position) {
+  if (!settings_.long_view) return meter_.measure(position.board, position.cycles);
+  const HeadsClosedAround closed(position.board, position.cycles);
+  return meter_.measure(position.board, position.cycles);
 }
 
 double Planner::search_ply(Position& position, int depth, double alpha, double beta, int elapsed) {

@@ -46,6 +46,9 @@ struct PlanSettings {
   bool own_speed_keys = true;       // whether it changes its own speed
   bool territory = true;            // score by who reaches first; else by own room only
   bool careful_filling = false;     // when alone, count pockets and pack lanes tight
+  // Leaves measured with the long view (long_view.hpp): each head reaches
+  // its ground only through the cell ahead.
+  bool long_view = false;
   // What a key costs, in the units of a line's value (a cell is 4.5): a
   // person runs straight and turns for a reason, and does not turn back a
   // step or two after turning unless a crash is at stake.
@@ -87,7 +90,9 @@ class Planner {
   // Plays one joint move; returns true when a step crashed (value set).
   bool play_ply(Position& position, Action mine, Action theirs, int elapsed, StepUndo* undo,
                 int& steps_played, double& value);
-  double evaluate(const Position& position);
+  double evaluate(Position& position);
+  // The territory of a leaf, with the long view when it is on.
+  Territory measure(Position& position);
   int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
   // What typing `action` now costs.
   double key_cost(Action action) const;
