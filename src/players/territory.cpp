@@ -114,6 +114,7 @@ void TerritoryMeter::advance(int p, bool ties) {
   const int from = std::max(1, top_[p] - 1);
   const int to = std::min(kGridRows, bottom_[p] + 1);
   constexpr std::size_t kBytes = sizeof(Quad);
+  Quad tied = {0, 0, 0, 0};
   for (int r = from; r <= to; r += 4) {
     const std::size_t i = static_cast<std::size_t>(r);
     Quad old_lo, old_hi, above_lo, above_hi, below_lo, below_hi;
@@ -128,45 +129,73 @@ void TerritoryMeter::advance(int p, bool ties) {
     const Quad next_lo = (old_lo << 1) | (old_lo >> 1) | (old_hi << 63) | above_lo | below_lo;
     const Quad next_hi = (old_hi << 1) | (old_hi >> 1) | (old_lo >> 63) | above_hi | below_hi;
     if (ties) {
-      // Rare: written back only when the fronts meet on a cell.
+      // Only noted here; rare, so put right below.
       Quad their_front_lo, their_front_hi;
       std::memcpy(&their_front_lo, &their_front.lo[i], kBytes);
       std::memcpy(&their_front_hi, &their_front.hi[i], kBytes);
-      const Quad tied_lo = next_lo & their_front_lo;
-      const Quad tied_hi = next_hi & their_front_hi;
-      const Quad any = tied_lo | tied_hi;
-      if ((any[0] | any[1] | any[2] | any[3]) != 0) {
-        tied_ = true;
-        Quad their_lo, their_hi;
-        std::memcpy(&their_lo, &theirs.lo[i], kBytes);
-        std::memcpy(&their_hi, &theirs.hi[i], kBytes);
-        their_front_lo &= ~tied_lo;
-        their_front_hi &= ~tied_hi;
-        their_lo &= ~tied_lo;
-        their_hi &= ~tied_hi;
-        std::memcpy(&their_front.lo[i], &their_front_lo, kBytes);
-        std::memcpy(&their_front.hi[i], &their_front_hi, kBytes);
-        std::memcpy(&theirs.lo[i], &their_lo, kBytes);
-        std::memcpy(&theirs.hi[i], &their_hi, kBytes);
-      }
+      tied |= (next_lo & their_front_lo) | (next_hi & their_front_hi);
     }
-    Quad open_lo, open_hi, mine_lo, mine_hi;
+    Quad open_lo, open_hi;
     std::memcpy(&open_lo, &unclaimed_.lo[i], kBytes);
     std::memcpy(&open_hi, &unclaimed_.hi[i], kBytes);
-    std::memcpy(&mine_lo, &mine.lo[i], kBytes);
-    std::memcpy(&mine_hi, &mine.hi[i], kBytes);
     const Quad fresh_lo = next_lo & open_lo;
     const Quad fresh_hi = next_hi & open_hi;
     open_lo ^= fresh_lo;
     open_hi ^= fresh_hi;
-    mine_lo |= fresh_lo;
-    mine_hi |= fresh_hi;
     std::memcpy(&unclaimed_.lo[i], &open_lo, kBytes);
     std::memcpy(&unclaimed_.hi[i], &open_hi, kBytes);
-    std::memcpy(&mine.lo[i], &mine_lo, kBytes);
-    std::memcpy(&mine.hi[i], &mine_hi, kBytes);
     std::memcpy(&fresh.lo[i], &fresh_lo, kBytes);
     std::memcpy(&fresh.hi[i], &fresh_hi, kBytes);
+    if (p == 0) {
+      // Player 2's cells are the claimed ones that are neither player 1's
+      // nor tied (count_and_clear).
+      Quad mine_lo, mine_hi;
+      std::memcpy(&mine_lo, &mine.lo[i], kBytes);
+      std::memcpy(&mine_hi, &mine.hi[i], kBytes);
+      mine_lo |= fresh_lo;
+      mine_hi |= fresh_hi;
+      std::memcpy(&mine.lo[i], &mine_lo, kBytes);
+      std::memcpy(&mine.hi[i], &mine_hi, kBytes);
+    }
+  }
+  if ((tied[0] | tied[1] | tied[2] | tied[3]) != 0) {
+    // The cells player 2 reaches among player 1's newest are nobody's:
+    // out of player 1's front and cells. Player 2's own level is as it
+    // was, as none of them was open.
+    tied_ = true;
+    for (int r = from; r <= to; r += 4) {
+      const std::size_t i = static_cast<std::size_t>(r);
+      Quad old_lo, old_hi, above_lo, above_hi, below_lo, below_hi;
+      std::memcpy(&old_lo, &old.lo[i], kBytes);
+      std::memcpy(&old_hi, &old.hi[i], kBytes);
+      std::memcpy(&above_lo, &old.lo[i - 1], kBytes);
+      std::memcpy(&above_hi, &old.hi[i - 1], kBytes);
+      std::memcpy(&below_lo, &old.lo[i + 1], kBytes);
+      std::memcpy(&below_hi, &old.hi[i + 1], kBytes);
+      const Quad next_lo = (old_lo << 1) | (old_lo >> 1) | (old_hi << 63) | above_lo | below_lo;
+      const Quad next_hi = (old_hi << 1) | (old_hi >> 1) | (old_lo >> 63) | above_hi | below_hi;
+      Quad front_lo, front_hi, their_lo, their_hi, nobody_lo, nobody_hi;
+      std::memcpy(&front_lo, &their_front.lo[i], kBytes);
+      std::memcpy(&front_hi, &their_front.hi[i], kBytes);
+      std::memcpy(&their_lo, &theirs.lo[i], kBytes);
+      std::memcpy(&their_hi, &theirs.hi[i], kBytes);
+      std::memcpy(&nobody_lo, &tied_cells_.lo[i], kBytes);
+      std::memcpy(&nobody_hi, &tied_cells_.hi[i], kBytes);
+      const Quad tied_lo = next_lo & front_lo;
+      const Quad tied_hi = next_hi & front_hi;
+      front_lo &= ~tied_lo;
+      front_hi &= ~tied_hi;
+      their_lo &= ~tied_lo;
+      their_hi &= ~tied_hi;
+      nobody_lo |= tied_lo;
+      nobody_hi |= tied_hi;
+      std::memcpy(&their_front.lo[i], &front_lo, kBytes);
+      std::memcpy(&their_front.hi[i], &front_hi, kBytes);
+      std::memcpy(&theirs.lo[i], &their_lo, kBytes);
+      std::memcpy(&theirs.hi[i], &their_hi, kBytes);
+      std::memcpy(&tied_cells_.lo[i], &nobody_lo, kBytes);
+      std::memcpy(&tied_cells_.hi[i], &nobody_hi, kBytes);
+    }
   }
   // The old front is cleared for the level after next.
   Plane& cleared = fronts_[p][current_[p]];
@@ -213,16 +242,24 @@ bool TerritoryMeter::count_and_clear(int top, int bottom, Territory& result) {
   Pair in_pockets[2] = {{0, 0}, {0, 0}};
   Pair touching = {0, 0};
   Plane& first = owned_[0];
-  Plane& second = owned_[1];
+  // Player 2's cells: claimed (on the ground, no longer open), not player
+  // 1's and not tied.
+  const auto claimed_by_second = [&](std::size_t i) {
+    const Pair ground = {static_cast<std::uint64_t>(ground_[i]),
+                         static_cast<std::uint64_t>(ground_[i] >> 64)};
+    const Pair open = {unclaimed_.lo[i], unclaimed_.hi[i]};
+    const Pair others = {first.lo[i] | tied_cells_.lo[i], first.hi[i] | tied_cells_.hi[i]};
+    return ground & ~open & ~others;
+  };
   for (int r = top; r <= bottom; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
     const RowBits pocket = pockets(ground_[i - 1], ground_[i], ground_[i + 1]);
     const Pair pocket_row = {static_cast<std::uint64_t>(pocket),
                              static_cast<std::uint64_t>(pocket >> 64)};
     const Pair row0 = {first.lo[i], first.hi[i]};
-    const Pair row1 = {second.lo[i], second.hi[i]};
+    const Pair row1 = claimed_by_second(i);
     const Pair below0 = {first.lo[i + 1], first.hi[i + 1]};
-    const Pair below1 = {second.lo[i + 1], second.hi[i + 1]};
+    const Pair below1 = claimed_by_second(i + 1);
     // A cell of one beside a cell of the other, in the row or below it
     // (bit 63 of the low word and bit 0 of the high word are neighbours).
     const Pair carried = {row0[1] << 63, row0[0] >> 63};
@@ -231,8 +268,12 @@ bool TerritoryMeter::count_and_clear(int top, int bottom, Territory& result) {
     all[1] += count(row1);
     in_pockets[0] += count(row0 & pocket_row);
     in_pockets[1] += count(row1 & pocket_row);
+  }
+  // Cleared once counted: row i + 1 was needed for row i.
+  for (int r = top; r <= bottom; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r);
     first.lo[i] = first.hi[i] = 0;
-    second.lo[i] = second.hi[i] = 0;
+    tied_cells_.lo[i] = tied_cells_.hi[i] = 0;
   }
   for (int p = 0; p < 2; ++p) {
     result.owned[p] += static_cast<int>(all[p][0] + all[p][1]);
@@ -303,8 +344,10 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
     const std::uint64_t hi = static_cast<std::uint64_t>(head_bit[p] >> 64);
     unclaimed_.lo[r] &= ~lo;
     unclaimed_.hi[r] &= ~hi;
-    owned_[p].lo[r] = lo;
-    owned_[p].hi[r] = hi;
+    if (p == 0) {
+      owned_[p].lo[r] = lo;
+      owned_[p].hi[r] = hi;
+    }
     Plane& front = fronts_[p][current_[p]];
     front.lo[r] = lo;
     front.hi[r] = hi;
@@ -368,8 +411,10 @@ void TerritoryMeter::claim_the_rest(int p) {
     const std::size_t i = static_cast<std::size_t>(r);
     const std::uint64_t lo = static_cast<std::uint64_t>(reached[i]);
     const std::uint64_t hi = static_cast<std::uint64_t>(reached[i] >> 64);
-    mine.lo[i] |= lo;
-    mine.hi[i] |= hi;
+    if (p == 0) {
+      mine.lo[i] |= lo;
+      mine.hi[i] |= hi;
+    }
     unclaimed_.lo[i] &= ~lo;
     unclaimed_.hi[i] &= ~hi;
   }

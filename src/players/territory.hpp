@@ -85,7 +85,10 @@ class TerritoryMeter {
   Rows ground_{};      // where a search may go: the open cells and both heads' cells
   Rows pieces_[2]{};   // what each head's ground holds; empty between measures
   Plane unclaimed_{};  // open and nobody's yet
-  Plane owned_[2]{};   // empty between measures
+  // Player 1's cells, and the cells tied; player 2's are the rest of the
+  // claimed ground (owned_[1] is left empty). Empty between measures.
+  Plane owned_[2]{};
+  Plane tied_cells_{};
   // Two planes for each player's front: the cells it claimed last, in
   // fronts_[p][current_[p]], and the level being made; the other is empty
   // between levels.
