@@ -227,6 +227,102 @@ void TerritoryMeter::count_and_clear(Rows& owned, int top, int bottom, int& cell
   }
 }
 
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void TerritoryMeter::advance_both() {
+  Plane& old0 = fronts_[0][current_[0]];
+  Plane& old1 = fronts_[1][current_[1]];
+  Plane& fresh0 = fronts_[0][1 - current_[0]];
+  Plane& fresh1 = fronts_[1][1 - current_[1]];
+  Plane& mine = owned_[0];
+  const int from = std::max(1, std::min(top_[0], top_[1]) - 1);
+  const int to = std::min(kGridRows, std::max(bottom_[0], bottom_[1]) + 1);
+  constexpr std::size_t kBytes = sizeof(Quad);
+  const Quad zero = {0, 0, 0, 0};
+  Quad tied_anywhere = zero;
+  int r = from;
+  for (; r <= to; r += 4) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    // The cells beside each front, as in advance().
+    const auto beside_front = [&](const Plane& old, Quad& next_lo, Quad& next_hi) {
+      Quad old_lo, old_hi, above_lo, above_hi, below_lo, below_hi;
+      std::memcpy(&old_lo, &old.lo[i], kBytes);
+      std::memcpy(&old_hi, &old.hi[i], kBytes);
+      std::memcpy(&above_lo, &old.lo[i - 1], kBytes);
+      std::memcpy(&above_hi, &old.hi[i - 1], kBytes);
+      std::memcpy(&below_lo, &old.lo[i + 1], kBytes);
+      std::memcpy(&below_hi, &old.hi[i + 1], kBytes);
+      next_lo = (old_lo << 1) | (old_lo >> 1) | (old_hi << 63) | above_lo | below_lo;
+      next_hi = (old_hi << 1) | (old_hi >> 1) | (old_lo >> 63) | above_hi | below_hi;
+    };
+    Quad next0_lo, next0_hi, next1_lo, next1_hi;
+    beside_front(old0, next0_lo, next0_hi);
+    beside_front(old1, next1_lo, next1_hi);
+    // The old fronts' rows above this group are read no more.
+    std::memcpy(&old0.lo[i - 1], &zero, kBytes);
+    std::memcpy(&old0.hi[i - 1], &zero, kBytes);
+    std::memcpy(&old1.lo[i - 1], &zero, kBytes);
+    std::memcpy(&old1.hi[i - 1], &zero, kBytes);
+    Quad open_lo, open_hi, mine_lo, mine_hi, nobody_lo, nobody_hi;
+    std::memcpy(&open_lo, &unclaimed_.lo[i], kBytes);
+    std::memcpy(&open_hi, &unclaimed_.hi[i], kBytes);
+    std::memcpy(&mine_lo, &mine.lo[i], kBytes);
+    std::memcpy(&mine_hi, &mine.hi[i], kBytes);
+    std::memcpy(&nobody_lo, &tied_cells_.lo[i], kBytes);
+    std::memcpy(&nobody_hi, &tied_cells_.hi[i], kBytes);
+    // Player 1 first; the cells player 2 then reaches among its new ones
+    // are nobody's.
+    Quad fresh0_lo = next0_lo & open_lo;
+    Quad fresh0_hi = next0_hi & open_hi;
+    open_lo ^= fresh0_lo;
+    open_hi ^= fresh0_hi;
+    const Quad tied_lo = next1_lo & fresh0_lo;
+    const Quad tied_hi = next1_hi & fresh0_hi;
+    fresh0_lo ^= tied_lo;
+    fresh0_hi ^= tied_hi;
+    const Quad fresh1_lo = next1_lo & open_lo;
+    const Quad fresh1_hi = next1_hi & open_hi;
+    open_lo ^= fresh1_lo;
+    open_hi ^= fresh1_hi;
+    mine_lo |= fresh0_lo;
+    mine_hi |= fresh0_hi;
+    nobody_lo |= tied_lo;
+    nobody_hi |= tied_hi;
+    tied_anywhere |= tied_lo | tied_hi;
+    std::memcpy(&unclaimed_.lo[i], &open_lo, kBytes);
+    std::memcpy(&unclaimed_.hi[i], &open_hi, kBytes);
+    std::memcpy(&mine.lo[i], &mine_lo, kBytes);
+    std::memcpy(&mine.hi[i], &mine_hi, kBytes);
+    std::memcpy(&tied_cells_.lo[i], &nobody_lo, kBytes);
+    std::memcpy(&tied_cells_.hi[i], &nobody_hi, kBytes);
+    std::memcpy(&fresh0.lo[i], &fresh0_lo, kBytes);
+    std::memcpy(&fresh0.hi[i], &fresh0_hi, kBytes);
+    std::memcpy(&fresh1.lo[i], &fresh1_lo, kBytes);
+    std::memcpy(&fresh1.hi[i], &fresh1_hi, kBytes);
+  }
+  // The last old row the groups left (r - 1 is one past them).
+  const std::size_t last = static_cast<std::size_t>(r - 1);
+  old0.lo[last] = old0.hi[last] = old1.lo[last] = old1.hi[last] = 0;
+  if ((tied_anywhere[0] | tied_anywhere[1] | tied_anywhere[2] | tied_anywhere[3]) != 0) {
+    tied_ = true;
+  }
+  for (int p = 0; p < 2; ++p) {
+    current_[p] = 1 - current_[p];
+    const Plane& fresh = fronts_[p][current_[p]];
+    const auto empty = [&](int row) {
+      return (fresh.lo[static_cast<std::size_t>(row)] | fresh.hi[static_cast<std::size_t>(row)]) ==
+             0;
+    };
+    int top = from;
+    while (top <= to && empty(top)) ++top;
+    int bottom = to;
+    while (bottom > top && empty(bottom)) --bottom;
+    top_[p] = top;
+    bottom_[p] = top <= to ? bottom : -1;
+  }
+}
+
 bool TerritoryMeter::count_and_clear(int top, int bottom, Territory& result) {
   // Both words of a row counted at once, the counts summed in their lanes.
   const auto count = [](Pair x) {
@@ -379,8 +475,15 @@ Territory TerritoryMeter::measure(const Board& board, const std::array<ModelCycl
     }
     const int next_time[2] = {(level[0] + 1) * pace[0], (level[1] + 1) * pace[1]};
     const bool moves[2] = {next_time[0] <= next_time[1], next_time[1] <= next_time[0]};
-    if (moves[0]) advance(0, false);
-    if (moves[1]) advance(1, moves[0]);
+    // Both at once in one pass over their rows, where their rows overlap.
+    const int rows_of_both = std::max(bottom_[0], bottom_[1]) - std::min(top_[0], top_[1]) + 1;
+    const int rows_of_each = bottom_[0] - top_[0] + 1 + bottom_[1] - top_[1] + 1;
+    if (moves[0] && moves[1] && rows_of_both * 3 <= rows_of_each * 2) {
+      advance_both();
+    } else {
+      if (moves[0]) advance(0, false);
+      if (moves[1]) advance(1, moves[0]);
+    }
     for (int p = 0; p < 2; ++p) level[p] += moves[p] ? 1 : 0;
   }
   const bool touching = count_and_clear(touched_top, touched_bottom, result);

@@ -72,6 +72,10 @@ class TerritoryMeter {
   // front at the same time: the cells player 2 reaches among them are
   // nobody's.
   void advance(int p, bool ties);
+  // One level of both searches at the same time, player 1's first: the
+  // same as advance(0, false) then advance(1, true), in one pass over the
+  // rows of both fronts.
+  void advance_both();
   // Player p's search once the other's is over: every open cell its front
   // leads to is its own, filled at once instead of level by level.
   void claim_the_rest(int p);
