@@ -4,7 +4,8 @@
   site_file.py SOURCE DESTINATION
 
 The page's scripts (index.html's own too) and style sheet go without their
-comment lines and the indentation of each line: the explanations stay in
+comment lines and the indentation of each line, the style sheet without
+the spaces and line ends around its braces, semicolons and commas: the explanations stay in
 web/, and every visit is the lighter for them (about 2.7 KB gzipped). Only
 whole lines are taken out (a line whose first characters are //, a /* ... */
 block in the style sheet), never a part of a line, so no string or
@@ -21,7 +22,12 @@ def lighter(name, text):
         return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
     if name.endswith(".css"):
         text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
-        return "\n".join(line.strip() for line in text.split("\n") if line.strip()) + "\n"
+        # No space is needed beside a brace, a semicolon or a comma, nor
+        # after a colon (the sheet's strings, its grid areas, hold none of
+        # them, and no selector has a space after a colon).
+        text = re.sub(r"\s*([{};,])\s*", r"\1", text)
+        text = re.sub(r":\s+", ":", text).replace(";}", "}")
+        return text.strip() + "\n"
     return text
 
 
