@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -816,6 +817,8 @@ TEST(PageMenu, AMatchPlayedIsKeptListedAndReplayedFromTheMenu) {
   EXPECT_NE(kept.find("\n# final score "), std::string::npos) << kept;
   const std::string& list = page.storage["matches"];
   EXPECT_EQ(list.rfind(name + "\t12-25 17:23 two players ", 0), 0u) << list;
+  // Kept once, though it was kept at its final score too.
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 1) << list;
   // The kept match replays natively with the page's own trace, and the
   // menu replays it in the page.
   const hosts::headless::ScriptRun native = hosts::headless::run_script_text(kept, name);
@@ -824,6 +827,37 @@ TEST(PageMenu, AMatchPlayedIsKeptListedAndReplayedFromTheMenu) {
   EXPECT_EQ(native.trace, page.traces[0]);
   EXPECT_EQ(page.traces[1], page.traces[0]);
   EXPECT_TRUE(said(page.statuses, "replay of " + name));
+}
+
+// A page closed (or reloaded) at the question after the match never sees
+// its run end; the match is kept all the same, as it stood there. Left with
+// N instead, the run's end keeps it whole, under the same name: once.
+TEST(PageMenu, AMatchIsKeptAtItsFinalScoreShouldThePageGoThere) {
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "left with N" : "the page gone at the question");
+    // A match nobody steers: Enter at every round's prompt (play and the
+    // question after the match take no Enter).
+    FakePage page(60'000 * kMs);
+    page.press(400, "N");
+    for (int at = 900; at < 55'000; at += 500) page.press(at, "Enter");
+    if (answered) page.press(55'000, "N");
+    run_menu_session(page, 1);
+
+    const std::string name = "2026-12-25_17-23-05_two-players.txt";
+    const std::string& list = page.storage["matches"];
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 1) << list;
+    EXPECT_EQ(list.rfind(name + "\t12-25 17:23 two players ", 0), 0u) << list;
+    EXPECT_TRUE(std::regex_search(list, std::regex(" (10-[0-9]+|[0-9]+-10)\n$"))) << list;
+    const std::string& kept = page.storage["match:" + name];
+    EXPECT_NE(kept.find("\n# final score "), std::string::npos) << kept;
+    const hosts::headless::ScriptRun native = hosts::headless::run_script_text(kept, name);
+    EXPECT_EQ(native.exit_status, 0) << native.error_line;
+    EXPECT_NE(native.trace.find("PLAY AGAIN"), std::string::npos);
+    if (answered) {
+      ASSERT_EQ(page.traces.size(), 1u);
+      EXPECT_TRUE(native.trace == page.traces[0]);
+    }
+  }
 }
 
 TEST(PageMenu, OnlyTheNewestMatchesStayAndAFullStoreLetsTheOldestGo) {

@@ -209,6 +209,7 @@ void WebHost::replay_from(common::ScriptPlayer& player, std::string_view name) {
 void WebHost::keep_pace(services::Machine& machine, services::PacePoint point) {
   const common::HostMoment now = common::HostMoment::at_pace(machine, point);
   run_.call_began(now);
+  look_for_match_over();
   place_ = {machine.moments(), machine.polls(), machine.now_ns()};
   if (passing_silently(machine)) {
     play_sources(machine, now);
@@ -231,6 +232,7 @@ void WebHost::wait_for_input(services::Machine& machine) {
   }
   const common::HostMoment now = common::HostMoment::at_rest(machine);
   run_.call_began(now);
+  look_for_match_over();
   if (run_.gate() != nullptr) {
     // The gate decides where the rest ends: the page's keys go to it, and
     // the poll after the rest runs once both sides agree on it.
@@ -245,6 +247,15 @@ void WebHost::wait_for_input(services::Machine& machine) {
   // Emulated time stood still while the game waited: no debt has built up.
   pacer_.anchor(machine.now_ns(), real_now_ns());
   hand_over_sound(machine);
+}
+
+void WebHost::look_for_match_over() {
+  const bool at_question = run_.state().flow == game::FlowState::ReplayQuestion;
+  if (at_question && !at_question_ && match_over_ && recording_ != nullptr &&
+      run_.recorder() != nullptr && !run_.silent()) {
+    match_over_(recording_->text_if_stopped_now(*run_.recorder()));
+  }
+  at_question_ = at_question;
 }
 
 void WebHost::program_ended(const services::Machine& machine) {

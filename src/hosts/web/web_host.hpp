@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,6 +155,12 @@ class WebHost : public services::Host {
     pads_ = &pads;
     computer_cycle_ = computer_cycle;
   }
+  // Told, with the recording as it would stand if the run stopped there,
+  // whenever a live match reaches its final score (the question whether to
+  // play again): a page closed there has kept its match all the same.
+  void on_match_over(std::function<void(const std::string& recording)> told) {
+    match_over_ = std::move(told);
+  }
   // The picture last shown, for what stands under the menu after the run.
   const common::RgbFrame& last_picture() const { return frame_; }
 
@@ -185,6 +192,8 @@ class WebHost : public services::Host {
   common::RealNs present_if_due(const services::Display& display, common::RealNs now_ns);
   void watch_locks(const PageKey& key);
   void show_note();
+  // Tells match_over_ once as the game comes to its question after a match.
+  void look_for_match_over();
   // Holds the game while the menu is open; how long it was held.
   common::RealNs hold_in_menu();
   std::string escape_text() const { return menu_ != nullptr ? "(Esc: menu)" : "(Esc ends it)"; }
@@ -238,6 +247,8 @@ class WebHost : public services::Host {
   common::KeyMap key_map_ = *common::KeyMap::preset("classic");
   PagePads* pads_ = nullptr;
   int computer_cycle_ = 0;
+  std::function<void(const std::string&)> match_over_;
+  bool at_question_ = false;
   // Live recording or replay.
   LiveRecording* recording_ = nullptr;
   const common::ScriptPlayer* player_ = nullptr;

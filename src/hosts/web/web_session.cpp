@@ -181,18 +181,22 @@ std::vector<common::KeptMatchEntry> WebSession::stored_matches() {
   return entries;
 }
 
-void WebSession::keep_match(const WayToPlay& way, const std::string& text, int score1, int score2) {
+void WebSession::keep_match(const WayToPlay& way, const std::string& text, int score1, int score2,
+                            std::string& kept_as) {
   const std::string players = kept_players(way);
   if (players.empty() || !settings_.local_time) return;
-  common::KeptMatch match =
-      common::kept_match_named(common::kept_match_name(settings_.local_time(), players));
+  const std::string name =
+      kept_as.empty() ? common::kept_match_name(settings_.local_time(), players) : kept_as;
+  common::KeptMatch match = common::kept_match_named(name);
   match.score = std::pair{score1, score2};
-  const std::string name = match.path;
   std::vector<common::KeptMatchEntry> entries = stored_matches();
-  // Two matches in one second: the first keeps its name.
-  if (std::any_of(entries.begin(), entries.end(),
-                  [&](const common::KeptMatchEntry& entry) { return entry.path == name; })) {
-    return;
+  const auto same =
+      std::find_if(entries.begin(), entries.end(),
+                   [&](const common::KeptMatchEntry& entry) { return entry.path == name; });
+  if (same != entries.end()) {
+    // Two matches in one second: the first keeps its name.
+    if (kept_as.empty()) return;
+    entries.erase(same);
   }
   const std::string kept = text + common::final_score_line(score1, score2) + "\n";
   // A full store makes room by letting the oldest matches go.
@@ -203,6 +207,7 @@ void WebSession::keep_match(const WayToPlay& way, const std::string& text, int s
     stored = page_.store(stored_match(name), kept);
   }
   if (!stored) return;
+  kept_as = name;
   entries.insert(entries.begin(), {name, match.label()});
   while (entries.size() > static_cast<std::size_t>(common::kMatchesKept)) {
     page_.store(stored_match(entries.back().path), "");
@@ -294,6 +299,15 @@ class WebSession::PageRun final : public run::OneRun<Next> {
         host.show_identity(common::identity_note(yours, session_.menu_model_->settings().keys));
       }
     }
+    // The match is kept as soon as it is over, should the page be closed
+    // at the question that follows; the run's end keeps the rest.
+    if (session_.menu_) {
+      host.on_match_over([this, &run](const std::string& recording) {
+        if (next_.replay && !host_->taken_over()) return;
+        session_.keep_match(next_.replay ? WayToPlay{} : next_.way, recording,
+                            run.state().scores.player1, run.state().scores.player2, kept_as_);
+      });
+    }
     session_.first_run_ = false;
     session_.last_was_replay_ = next_.replay.has_value();
     // The computer plays as it does in the window: after the page's own
@@ -381,7 +395,7 @@ class WebSession::PageRun final : public run::OneRun<Next> {
     if (session_.menu_ && recording_ && (!next_.replay || host.taken_over()) &&
         run.state().rounds_started > 0) {
       session_.keep_match(next_.replay ? WayToPlay{} : next_.way, recording_->text(),
-                          run.state().scores.player1, run.state().scores.player2);
+                          run.state().scores.player1, run.state().scores.player2, kept_as_);
     }
     std::optional<Next> asked;
     if (std::optional<common::Script> dropped = host.take_replay()) {
@@ -418,6 +432,8 @@ class WebSession::PageRun final : public run::OneRun<Next> {
   std::optional<PageReplay> page_replay_;
   NoOutputs outputs_;
   std::optional<common::ScriptPlayer> player_;
+  // The name this run's match is kept under, once it is.
+  std::string kept_as_;
   std::optional<common::ReplayIndex> index_;
 };
 

@@ -116,7 +116,11 @@ class WebSession {
   // What the menu decided, kept in storage; its settings applied.
   void keep_choice(const common::MenuOutcome& outcome);
   // The live match just played, kept in storage under its date and players.
-  void keep_match(const common::WayToPlay& way, const std::string& text, int score1, int score2);
+  // `kept_as` names what this run kept before (at a final score, should the
+  // page go then), which the fuller recording replaces under the same name;
+  // it is set to the name kept.
+  void keep_match(const common::WayToPlay& way, const std::string& text, int score1, int score2,
+                  std::string& kept_as);
   std::vector<common::KeptMatchEntry> stored_matches();
 
   Page& page_;
