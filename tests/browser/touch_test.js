@@ -156,6 +156,22 @@ test("on a phone against the computer, the buttons steer the cycle the computer 
   }
 });
 
+// A touch player has no Esc and no keys to steer with: the note names the
+// menu button, then only the side the buttons steer.
+for (const phone of kPhones) {
+  test(`on a phone ${phone.name}, the note speaks of no key`, async () => {
+    const { context, page, problems } = await openOnPhone(phone, "?computer=2&pace=50");
+    const note = () => page.evaluate(() => document.getElementById("note").dataset.text);
+    assert.equal(await note(), "MENU: BUTTON ABOVE");
+    await tap(page, "#screen");
+    await waitForKeysHandedOver(page);
+    assert.equal(await note(), "YOU: LEFT");
+
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
 test("a desktop visit never fetches the touch controls", async () => {
   server.sent.length = 0;
   const { page } = await h.openPage(launched.context, server);

@@ -698,19 +698,26 @@ TEST(PageMenu, EscHoldsTheGameUnderTheMenuAndEscGoesBackWithoutTheGameSeeingIt) 
 
 // Below the picture, once the menu's hint has gone with the first key:
 // which cycle is the person's, against the computer, or a demonstration.
+// By touch there is no Esc and no key to name: the hint names the menu
+// button, and the note only the side the page's buttons steer.
 TEST(PageMenu, TheNoteSaysWhoIsWhoAfterTheMenusHint) {
   struct Case {
     const char* computer;  // as the address asks, ?computer=
+    bool touch;
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {"2", {"ESC: MENU", "YOU: LEFT, W A Z D"}},
-      {"1", {"ESC: MENU", "YOU: RIGHT, 8 4 2 6"}},
-      {"both", {"ESC: MENU", "DEMONSTRATION"}},
-      {"", {"ESC: MENU", ""}},
+      {"2", false, {"ESC: MENU", "YOU: LEFT, W A Z D"}},
+      {"1", false, {"ESC: MENU", "YOU: RIGHT, 8 4 2 6"}},
+      {"both", false, {"ESC: MENU", "DEMONSTRATION"}},
+      {"", false, {"ESC: MENU", ""}},
+      {"2", true, {"MENU: BUTTON ABOVE", "YOU: LEFT"}},
+      {"1", true, {"MENU: BUTTON ABOVE", "YOU: RIGHT"}},
+      {"both", true, {"MENU: BUTTON ABOVE", "DEMONSTRATION"}},
+      {"", true, {"MENU: BUTTON ABOVE", ""}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.computer);
+    SCOPED_TRACE(std::string(c.computer) + (c.touch ? " by touch" : ""));
     FakePage page(2'000 * kMs);
     PageKey key;
     key.key = "N";
@@ -719,6 +726,7 @@ TEST(PageMenu, TheNoteSaysWhoIsWhoAfterTheMenusHint) {
     page.press_event(400, key);
     hosts::web::SessionSettings settings = with_menu();
     settings.computer = c.computer;
+    settings.touch = c.touch;
     run_menu_session(page, 1, std::move(settings));
     EXPECT_EQ(page.notes, c.notes);
   }

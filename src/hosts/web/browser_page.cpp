@@ -73,6 +73,7 @@ EM_JS(int, zepra_page_wants_trace, (), { return Module.zepraPage.wantsTrace() ? 
 EM_JS(int, zepra_page_computer_cycles, (), { return Module.zepraPage.computerCycles(); });
 // 0 normal, 1 easy, 2 hard.
 EM_JS(int, zepra_page_computer_level, (), { return Module.zepraPage.computerLevel(); });
+EM_JS(int, zepra_page_touch, (), { return document.body.classList.contains("touch"); });
 EM_JS(void, zepra_page_menu_opened, (int open), { Module.zepraPage.menuOpened(open !== 0); });
 // A stored text is taken in two steps, as a key is: its size, then its bytes.
 EM_JS(int, zepra_page_stored_size, (const char* name), {
@@ -317,6 +318,10 @@ std::string BrowserPage::computer_cycles() {
     default:
       return {};
   }
+}
+
+bool BrowserPage::touch_screen() {
+  return zepra_page_touch() != 0;
 }
 
 std::string BrowserPage::computer_level() {

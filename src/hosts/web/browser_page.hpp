@@ -45,6 +45,8 @@ class BrowserPage : public Page {
   static std::string computer_level();
   // The relay the address names (?relay=ws://HOST), or "".
   static std::string relay_url();
+  // Whether the page plays by touch (web/page.js marks a touch screen).
+  static bool touch_screen();
 
  private:
   // Colours as the canvas takes them: red, green, blue, alpha bytes, for

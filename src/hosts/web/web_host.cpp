@@ -435,16 +435,17 @@ common::RealNs WebHost::hold_in_menu() {
   return real_now_ns() - started_ns;
 }
 
-void WebHost::show_menu_hint() {
+void WebHost::show_menu_hint(const char* line) {
   menu_hint_ = true;
+  menu_hint_line_ = line;
   show_note();
 }
 
 void WebHost::show_note() {
-  // The lock keys' warning first; else "ESC: MENU" until the first key;
-  // else who is who.
+  // The lock keys' warning first; else how the menu opens until the first
+  // key; else who is who.
   const std::string text = !lock_line_.empty() ? lock_line_
-                           : menu_hint_        ? std::string("ESC: MENU")
+                           : menu_hint_        ? std::string(menu_hint_line_)
                                                : std::string(identity_);
   if (text == note_text_) return;
   note_text_ = text;

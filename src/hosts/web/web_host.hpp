@@ -138,8 +138,8 @@ class WebHost : public services::Host {
   // the run ends with that reason, and the menu is to open at the end
   // (menu_at_end()), where its choices work as ever.
   bool menu_at_end() const { return menu_at_end_; }
-  // "ESC: MENU" below the picture until the first key.
-  void show_menu_hint();
+  // How the menu opens ("ESC: MENU") below the picture until the first key.
+  void show_menu_hint(const char* line);
   // Who is who below the picture for the whole run ("YOU: LEFT, W A Z D",
   // "DEMONSTRATION"), where neither the lock keys' warning nor the menu's
   // hint stands.
@@ -239,6 +239,7 @@ class WebHost : public services::Host {
   std::string note_text_;
   std::string lock_line_;
   bool menu_hint_ = false;
+  const char* menu_hint_line_ = "";
   const char* identity_ = "";
   // The menu, and the way to play chosen there.
   PageMenu* menu_ = nullptr;

@@ -44,6 +44,7 @@ int main() {
   settings.level = hosts::web::BrowserPage::computer_level();
   settings.menu = true;
   settings.relay_url = hosts::web::BrowserPage::relay_url();
+  settings.touch = hosts::web::BrowserPage::touch_screen();
   settings.local_time = [] {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

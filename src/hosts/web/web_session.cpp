@@ -286,7 +286,9 @@ class WebSession::PageRun final : public run::OneRun<Next> {
     if (session_.menu_) {
       host.set_menu(*session_.menu_);
       host.set_key_map(session_.key_map_);
-      if (session_.first_run_) host.show_menu_hint();
+      // By touch, the menu button above the picture opens the menu.
+      if (session_.first_run_)
+        host.show_menu_hint(settings.touch ? "MENU: BUTTON ABOVE" : "ESC: MENU");
       // Who is who below the picture, as in the window: the computer's
       // cycles, or online this side's (a spectator types for no cycle).
       const WayToPlay::Kind kind = next_.way.kind;
@@ -296,7 +298,10 @@ class WebSession::PageRun final : public run::OneRun<Next> {
       if (settings.online && settings.online_peer)
         yours = settings.online->watching ? -1 : settings.online->hosting ? 1 : 2;
       if (!next_.replay && yours >= 0) {
-        host.show_identity(common::identity_note(yours, session_.menu_model_->settings().keys));
+        const char* identity = common::identity_note(yours, session_.menu_model_->settings().keys);
+        // By touch the page's buttons steer whichever side is yours.
+        if (settings.touch && yours > 0) identity = yours == 1 ? "YOU: LEFT" : "YOU: RIGHT";
+        host.show_identity(identity);
       }
     }
     // The match is kept as soon as it is over, should the page be closed

@@ -45,6 +45,9 @@ struct SessionSettings {
   // there too (the newest kMatchesKept) for "Replay a match". Off, Esc
   // ends a replay or a demonstration and nothing is stored.
   bool menu = false;
+  // Played by touch: the page types the cycle's keys and has a menu button
+  // but no Esc, so the note speaks of neither keys nor Esc.
+  bool touch = false;
   // The relay the address names (?relay=ws://HOST), for the menu's match
   // codes; else the one the stored settings name.
   std::string relay_url;
