@@ -157,9 +157,10 @@ test("on a phone against the computer, the buttons steer the cycle the computer 
 });
 
 // A touch player has no Esc and no keys to steer with: the note names the
-// menu button, then only the side the buttons steer.
+// menu button, then only the side the buttons steer; and the status line,
+// however long, stays whole on its bar without taking from the picture.
 for (const phone of kPhones) {
-  test(`on a phone ${phone.name}, the note speaks of no key`, async () => {
+  test(`on a phone ${phone.name}, the note speaks of no key and the status fits its bar`, async () => {
     const { context, page, problems } = await openOnPhone(phone, "?computer=2&pace=50");
     const note = () => page.evaluate(() => document.getElementById("note").dataset.text);
     assert.equal(await note(), "MENU: BUTTON ABOVE");
@@ -167,6 +168,23 @@ for (const phone of kPhones) {
     await waitForKeysHandedOver(page);
     assert.equal(await note(), "YOU: LEFT");
 
+    const status = await page.evaluate(() => {
+      const element = document.getElementById("status");
+      const box = element.getBoundingClientRect();
+      const bar = document.getElementById("bar").getBoundingClientRect();
+      return { text: element.textContent, left: box.left, right: box.right, top: box.top, bottom: box.bottom,
+               barBottom: bar.bottom, cut: element.scrollWidth > element.clientWidth + 1 ||
+                                          element.scrollHeight > element.clientHeight + 1 };
+    });
+    assert.match(status.text, /recording this match: Save recording keeps it/);
+    assert.ok(status.left >= 0 && status.right <= phone.viewport.width, `the status runs off: ${JSON.stringify(status)}`);
+    assert.ok(status.bottom <= status.barBottom + 0.5 && !status.cut, `the status is cut: ${JSON.stringify(status)}`);
+    const picture = await page.locator("#screen").boundingBox();
+    if (phone.viewport.width < phone.viewport.height) {
+      assert.ok(picture.width >= phone.viewport.width - 1, `upright, the picture is ${picture.width} wide`);
+    } else {
+      assert.ok(picture.height >= phone.viewport.height * 0.8, `on its side, the picture is ${picture.height} high`);
+    }
     assert.deepEqual(problems, []);
     await context.close();
   });
