@@ -17,7 +17,6 @@
 #include "game/game_state.hpp"
 #include "players/pilot.hpp"
 #include "players/planner.hpp"
-#include "players/room_fill.hpp"
 #include "players/territory.hpp"
 #include "services/machine.hpp"
 
@@ -112,32 +111,6 @@ void BM_TerritoryMeasure(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TerritoryMeasure)->Unit(benchmark::kMicrosecond);
-
-// The fillable room of one head, and the split of a shared room (with the
-// fillable parts when the frontier is short), on the same positions.
-void BM_RoomFill(benchmark::State& state) {
-  const std::vector<players::Position>& positions = sample_positions();
-  players::RoomFill fill;
-  std::size_t next = 0;
-  for (auto _ : state) {
-    const players::Position& position = positions[next];
-    next = (next + 1) % positions.size();
-    benchmark::DoNotOptimize(
-        fill.fillable(position.board, position.cycles[0].x, position.cycles[0].y));
-  }
-}
-BENCHMARK(BM_RoomFill)->Unit(benchmark::kMicrosecond);
-void BM_RoomSplit(benchmark::State& state) {
-  const std::vector<players::Position>& positions = sample_positions();
-  players::RoomFill fill;
-  std::size_t next = 0;
-  for (auto _ : state) {
-    const players::Position& position = positions[next];
-    next = (next + 1) % positions.size();
-    benchmark::DoNotOptimize(fill.split(position.board, position.cycles, 6));
-  }
-}
-BENCHMARK(BM_RoomSplit)->Unit(benchmark::kMicrosecond);
 
 // A framed field, as the arenas have, with every cell of `columns` closed
 // from row `from` to row `to` (grid cells of 3x3 pixels).

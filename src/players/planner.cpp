@@ -17,11 +17,6 @@ constexpr double kSpeedWhenAlone = 3;  // when walled apart, slower lasts longer
 constexpr double kHugWalls = 2;        // when alone, fill along walls
 constexpr double kTightLane = 6;       // when alone, lay lanes close together
 constexpr int kMaxStepsPerPly = 8;
-// Where the two parts of a shared room touch (room_fill.hpp): at most this
-// much, a leaf's rooms are as good as walled apart; at the root, at most
-// the other, the look-ahead may get there.
-constexpr int kShortFrontier = 6;
-constexpr int kNearFrontier = 12;
 // The share of a line's value that its position after the next joint move
 // has; the rest comes from further down the line.
 constexpr double kNow = 0.2;
@@ -144,12 +139,6 @@ double Planner::evaluate(Position& position) {
   const int m = me_;
   const int t = 1 - me_;
   if (!territory.separated) {
-    if (near_split_) {
-      const SplitRooms split = split_rooms(position, kShortFrontier);
-      if (split.frontier <= kShortFrontier) {
-        return kCellValue * (split.fillable[m] - split.fillable[t]);
-      }
-    }
     return kCellValue * (territory.owned[m] - territory.owned[t]);
   }
   double value = kCellValue * (territory.reach[m] - territory.reach[t]) -
@@ -164,13 +153,6 @@ double Planner::evaluate(Position& position) {
     value += kTightLane * tight_sides(position.board, mine);
   }
   return value;
-}
-
-SplitRooms Planner::split_rooms(Position& position, int short_frontier) {
-  if (!settings_.long_view)
-    return room_fill_.split(position.board, position.cycles, short_frontier);
-  const HeadsClosedAround closed(position.board, position.cycles);
-  return room_fill_.split(position.board, position.cycles, short_frontier);
 }
 
 Territory Planner::measure(Position& position) {
@@ -328,9 +310,6 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
   const Territory now = meter_.measure(position.board, position.cycles);
   const bool separated = now.separated;
   opponent_matters_ = settings.opponent_replies && !separated;
-  // Rooms that a lane or two may wall apart within the look-ahead.
-  near_split_ = settings.fillable_rooms && !separated &&
-                split_rooms(position, kNearFrontier).frontier <= kNearFrontier;
   rule_out_pockets(position);
   if (settings.lockout.most_steps > 0 && separated) rule_out_short_runs(position, now);
   Action chosen = Action::None;

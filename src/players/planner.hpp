@@ -19,7 +19,6 @@
 
 #include "players/lockout.hpp"
 #include "players/pixel_room.hpp"
-#include "players/room_fill.hpp"
 #include "players/step_model.hpp"
 #include "players/territory.hpp"
 
@@ -51,12 +50,6 @@ struct PlanSettings {
   // Leaves measured with the long view (long_view.hpp): each head reaches
   // its ground only through the cell ahead.
   bool long_view = false;
-  // Where a lane or two is about to wall the two apart (the frontier
-  // between the cells each reaches first is short), each one's room is
-  // worth the cells it can fill of it (one branch at each fork,
-  // room_fill.hpp) rather than every cell it reaches first. No level sets
-  // it: with the long view it loses more rounds than it wins.
-  bool fillable_rooms = false;
   // What a key costs, in the units of a line's value (a cell is 4.5): a
   // person runs straight and turns for a reason, and does not turn back a
   // step or two after turning unless a crash is at stake.
@@ -106,8 +99,6 @@ class Planner {
   double evaluate(Position& position);
   // The territory of a leaf, with the long view when it is on.
   Territory measure(Position& position);
-  // The room split between the two (room_fill.hpp), with the long view too.
-  SplitRooms split_rooms(Position& position, int short_frontier);
   int actions_for(const ModelCycle& cycle, bool speed_keys, Action* out) const;
   // What typing `action` now costs.
   double key_cost(Action action) const;
@@ -120,13 +111,11 @@ class Planner {
 
   TerritoryMeter meter_;
   PixelRoom pixel_room_;
-  RoomFill room_fill_;
   bool allowed_[5] = {true, true, true, true, true};  // by Action
   PlanSettings settings_;
   int me_ = 0;  // index 0 or 1 of the deciding player
   int steps_since_turn_ = 1 << 20;
   bool opponent_matters_ = true;
-  bool near_split_ = false;  // rooms in contact that may soon be walled apart
   KeyOrder order_ = KeyOrder::OpponentFirst;
   bool mine_first_at_root_ = false;
   int leaves_ = 0;
