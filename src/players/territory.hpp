@@ -47,17 +47,10 @@ class TerritoryMeter {
   using Rows = std::array<RowBits, kRows>;
 
   // Spreads `reached`, whose cells lie in rows top..bottom, over `ground`
-  // until it holds every cell connected to them (kWhole), widening
-  // top..bottom to its rows; stops early once it holds the cell `stop` of
-  // row `stop_row` (kFound), or after `sweeps` pairs of sweeps down and up
-  // that still added cells (kCut).
-  enum class Flood { kFound, kWhole, kCut };
-  static constexpr int kAllSweeps = 1 << 30;
-  // Enough to fill most pieces of open ground, or to find the other head
-  // in them; winding ones take a pair of sweeps a bend.
-  static constexpr int kSeparationSweeps = 4;
-  Flood flood(const Rows& ground, Rows& reached, int& top, int& bottom, int stop_row, RowBits stop,
-              int sweeps);
+  // until it holds every cell connected to them, widening top..bottom to
+  // its rows; stops early, returning true, once it holds the cell `stop` of
+  // row `stop_row`.
+  bool flood(const Rows& ground, Rows& reached, int& top, int& bottom, int stop_row, RowBits stop);
   // A mask of the grid as two planes of 64-bit words, one for columns
   // 0..63 and one for 64..106, row r at index r + 1, so that the words of
   // neighbouring rows lie side by side and a level of a search handles four
@@ -72,27 +65,15 @@ class TerritoryMeter {
   // front at the same time: the cells player 2 reaches among them are
   // nobody's.
   void advance(int p, bool ties);
-  // One level of both searches at the same time, player 1's first: the
-  // same as advance(0, false) then advance(1, true), in one pass over the
-  // rows of both fronts.
-  void advance_both();
-  // Player p's search once the other's is over: every open cell its front
-  // leads to is its own, filled at once instead of level by level.
-  void claim_the_rest(int p);
   // Counts the cells of `owned` in rows top..bottom, and the pockets among
   // them, and clears them.
   void count_and_clear(Rows& owned, int top, int bottom, int& cells, int& pockets);
-  // The same for both players' owned_ at once, added to `result`; whether a
-  // cell of one lies beside a cell of the other.
-  bool count_and_clear(int top, int bottom, Territory& result);
+  void count_and_clear(Plane& owned, int top, int bottom, int& cells, int& pockets);
 
   Rows ground_{};      // where a search may go: the open cells and both heads' cells
   Rows pieces_[2]{};   // what each head's ground holds; empty between measures
   Plane unclaimed_{};  // open and nobody's yet
-  // Player 1's cells, and the cells tied; player 2's are the rest of the
-  // claimed ground (owned_[1] is left empty). Empty between measures.
-  Plane owned_[2]{};
-  Plane tied_cells_{};
+  Plane owned_[2]{};   // empty between measures
   // Two planes for each player's front: the cells it claimed last, in
   // fronts_[p][current_[p]], and the level being made; the other is empty
   // between levels.
@@ -101,7 +82,6 @@ class TerritoryMeter {
   // The rows where each front may have cells (empty when top > bottom).
   int top_[2] = {0, 0};
   int bottom_[2] = {0, 0};
-  bool tied_ = false;  // a cell both searches reached at once, this measure
 };
 
 // How many open cells touch the cell of the cycle's head (for hugging walls
