@@ -9,10 +9,9 @@
 // cell ahead of it (long_view.hpp), and once the two are walled apart
 // searches deeper alone, counting pockets and packing its lanes tight; all
 // under a budget of evaluated leaves; and it never takes a first key that
-// leads into a pocket when open ground is there to take, nor, once walled
-// apart from an opponent it will outlast, one whose straight run a lockout
-// by the opponent's keys could end at a wall. It runs straight unless a
-// turn is worth something, and turns again soon after a turn only to live.
+// leads into a pocket when open ground is there to take. It runs straight
+// unless a turn is worth something, and turns again soon after a turn only
+// to live.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -68,9 +67,6 @@ PlanSettings plan_settings(Level level) {
       settings.quick_turn_cost = 2500;
       settings.speed_cost = 2;
       settings.pocket_cap = 3000;
-      settings.lockout.most_steps = 60;
-      settings.lockout.outlast_below = 100;
-      settings.lockout.outlast_ratio = 4;
       break;
   }
   return settings;

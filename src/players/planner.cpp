@@ -243,18 +243,6 @@ void Planner::rule_out_pockets(Position& position) {
   allowed_[static_cast<int>(Action::Slower)] = allowed_[static_cast<int>(Action::None)];
 }
 
-void Planner::rule_out_short_runs(const Position& position, const Territory& now) {
-  const ModelCycle& mine = position.cycles[static_cast<std::size_t>(me_)];
-  const int steps = run_to_keep(settings_.lockout, now.reach[me_], now.reach[1 - me_],
-                                position.cycles[static_cast<std::size_t>(1 - me_)].speed);
-  ModelCycle after[5] = {mine, mine, mine, mine, mine};
-  after[static_cast<int>(Action::TurnLeft)].direction = turned_left(mine.direction);
-  after[static_cast<int>(Action::TurnRight)].direction = turned_right(mine.direction);
-  after[static_cast<int>(Action::Faster)].speed = std::min(3, mine.speed + 1);
-  after[static_cast<int>(Action::Slower)].speed = std::max(1, mine.speed - 1);
-  keep_courses_that_run(position.board, after, 5, steps, allowed_);
-}
-
 Planner::Line Planner::search_root(Position& position, int depth, Action first_try) {
   Action actions[6];
   const int count = actions_for(position.cycles[static_cast<std::size_t>(me_)],
@@ -307,14 +295,12 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
   me_ = player - 1;
   // Once the two are walled apart nothing the opponent does reaches us: the
   // search is then ours alone, and goes deeper for the same work.
-  const Territory now = meter_.measure(position.board, position.cycles);
-  const bool separated = now.separated;
+  const bool separated = meter_.measure(position.board, position.cycles).separated;
   opponent_matters_ = settings.opponent_replies && !separated;
   rule_out_pockets(position);
-  if (settings.lockout.most_steps > 0 && separated) rule_out_short_runs(position, now);
   Action chosen = Action::None;
-  while (!allowed_[static_cast<int>(chosen)] && chosen != Action::Slower) {
-    chosen = static_cast<Action>(static_cast<int>(chosen) + 1);
+  if (!allowed_[static_cast<int>(chosen)]) {
+    chosen = allowed_[static_cast<int>(Action::TurnLeft)] ? Action::TurnLeft : Action::TurnRight;
   }
   leaves_ = 0;
   int last_depth_leaves = 0;

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 
-#include "players/lockout.hpp"
 #include "players/pixel_room.hpp"
 #include "players/step_model.hpp"
 #include "players/territory.hpp"
@@ -61,11 +60,6 @@ struct PlanSettings {
   // many is not played, whatever the look-ahead says: that move enters a
   // pocket.
   int pocket_cap = 0;
-  // When its most_steps is more than 0, once walled apart from an opponent
-  // it will outlast: a first key must leave a straight run that lasts until
-  // the opponent is dead (a lockout of our keys by the opponent's is then
-  // harmless), when some first key does (lockout.hpp).
-  LockoutOutlook lockout;
 };
 
 // A turn this soon after the last one is a jog.
@@ -106,8 +100,6 @@ class Planner {
   bool mine_first(int steps_from_now) const;
   // Marks in allowed_ the first keys that lead into no pocket.
   void rule_out_pockets(Position& position);
-  // Clears in allowed_ the first keys that leave too short a straight run.
-  void rule_out_short_runs(const Position& position, const Territory& now);
 
   TerritoryMeter meter_;
   PixelRoom pixel_room_;
