@@ -54,6 +54,8 @@ class LinkError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class RelayLink;
+
 class Link {
  public:
   enum class State { Waiting, Open, Closed };
@@ -90,6 +92,10 @@ class Link {
   // Says goodbye: what was sent still goes out first, for at most `linger`.
   // The link is Closed afterwards ("this side left").
   virtual void close(std::chrono::milliseconds linger) = 0;
+  // This link as a link to a relay (relay_link.hpp), which names the match
+  // by a code; none for any other. Asked of the link rather than found by
+  // a cast, so that the page builds without run-time type information.
+  virtual const RelayLink* relay() const { return nullptr; }
 };
 
 }  // namespace online

@@ -59,10 +59,16 @@
 
 namespace online {
 
+class ForeignKeyError;
+
 // The peer broke the rules, or the games differ. The text says how.
 class LockstepError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // This error as a foreign key, which a refusal words with the cycle and
+  // the key; none for any other. Asked of the error rather than found by a
+  // cast, so that the page builds without run-time type information.
+  virtual const ForeignKeyError* foreign_key() const noexcept { return nullptr; }
 };
 
 // A stream held a key of another player's cycle (cycle_keys.hpp): on one
@@ -71,6 +77,7 @@ class LockstepError : public std::runtime_error {
 class ForeignKeyError : public LockstepError {
  public:
   ForeignKeyError(int cycle, const services::Keystroke& keystroke);
+  const ForeignKeyError* foreign_key() const noexcept final { return this; }
   int cycle;
   services::Keystroke keystroke;
 };

@@ -3,7 +3,7 @@
 namespace online {
 
 std::string reason_for_refusal(const std::string& sender, const LockstepError& error) {
-  if (const auto* foreign = dynamic_cast<const ForeignKeyError*>(&error)) {
+  if (const auto* foreign = error.foreign_key()) {
     return sender + " sent a key for cycle " + std::to_string(foreign->cycle) + " (" +
            static_cast<char>(foreign->keystroke.code) + ")";
   }

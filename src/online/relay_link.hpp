@@ -49,6 +49,7 @@ class RelayLink : public Link {
   // The code that names the match ("ABCD-EFGH"): the relay's answer to a
   // host (empty until it comes), the one asked for by a joiner or watcher.
   virtual std::string match_code() const = 0;
+  const RelayLink* relay() const final { return this; }
 };
 
 std::unique_ptr<RelayLink> make_relay_link(const RelayLinkSettings& settings);

@@ -36,7 +36,7 @@ Session::Session(SessionSettings settings, std::unique_ptr<Link> link)
     : settings_(std::move(settings)),
       lockstep_(settings_.hosting),
       channel_(channel_settings(settings_), std::move(link), *this),
-      relay_link_(dynamic_cast<const RelayLink*>(&channel_.link())) {
+      relay_link_(channel_.link().relay()) {
   use_delay_steps(channel_.timing().delay_steps());
 }
 
