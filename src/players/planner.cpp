@@ -295,8 +295,8 @@ char Planner::choose(Position& position, int player, const PlanSettings& setting
   me_ = player - 1;
   // Once the two are walled apart nothing the opponent does reaches us: the
   // search is then ours alone, and goes deeper for the same work.
-  const bool separated = meter_.measure(position.board, position.cycles).separated;
-  opponent_matters_ = settings.opponent_replies && !separated;
+  opponent_matters_ =
+      settings.opponent_replies && !meter_.measure(position.board, position.cycles).separated;
   rule_out_pockets(position);
   Action chosen = Action::None;
   if (!allowed_[static_cast<int>(chosen)]) {
